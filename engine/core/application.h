@@ -1,0 +1,19 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace engine {
+
+/// Facts and services of the running application that the platform supplies.
+struct Application {
+    /// The application's version string (the build's project version).
+    std::string version;
+    /// The operating system's description, as the platform reports it.
+    std::string operatingSystem;
+    /// Opens a web address outside the game; returns false when refused or it failed.
+    std::function<bool(const std::string&)> openUrl;
+    /// Asks the device for a short haptic pulse; empty where there is none.
+    std::function<void()> hapticPulse;
+};
+
+}  // namespace engine

@@ -1,0 +1,319 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/object.h"
+#include "engine/store/key_value_store.h"
+
+namespace engine {
+
+World::World() = default;
+
+World::~World() {
+    // Objects go first (their components may still talk to systems), then the systems.
+    for (auto& r : roots_) detachTree(*r);
+    roots_.clear();
+    behaviours_.clear();
+    systems_.clear();
+}
+
+// --- frame ---------------------------------------------------------------------------------
+
+void World::runFrame() {
+    double real = backend_ ? backend_->beginFrame(*this) : 1.0 / 60.0;
+    frame(real);
+    if (backend_) backend_->endFrame(*this);
+}
+
+void World::runFrames(int n) {
+    for (int i = 0; i < n && !quitRequested_; ++i) runFrame();
+}
+
+void World::frame(double realSeconds) {
+    float unscaled = static_cast<float>(std::min<double>(std::max(0.0, realSeconds), time_.maximumDeltaTime));
+    time_.unscaledDeltaTime = unscaled;
+    time_.deltaTime = unscaled * time_.timeScale;
+    time_.unscaledTime += unscaled;
+    time_.time += time_.deltaTime;
+
+    runStarts();
+    flushDestroyed();
+
+    fixedAccumulator_ += time_.deltaTime;
+    // A small tolerance keeps float rounding from dropping a step that is due.
+    const double step = time_.fixedDeltaTime;
+    while (fixedAccumulator_ + 1e-6 >= step) {
+        fixedAccumulator_ -= step;
+        for (auto& s : systems_) s->fixedStep(time_.fixedDeltaTime);
+        flushDestroyed();
+    }
+
+    runUpdates();
+    flushDestroyed();
+
+    scheduler_.advance(time_.deltaTime);
+    flushDestroyed();
+
+    for (auto& s : systems_) s->lateUpdate(time_.deltaTime);
+    flushDestroyed();
+
+    if (!pendingScene_.empty()) performSceneLoad();
+    if (store_) store_->commit();
+    if (behavioursDirty_) compactBehaviours();
+
+    if (!headless())
+        for (auto& s : systems_) s->render();
+    ++time_.frameCount;
+}
+
+void World::runStarts() {
+    // Behaviours created by a start wait for the next frame's pass.
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || b->started_ || !b->awoken_ || !b->alive() || b->object().destroying_) continue;
+        if (!b->isActiveAndEnabled()) continue;
+        b->started_ = true;
+        b->start();
+    }
+}
+
+void World::runUpdates() {
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || !b->started_ || !b->alive() || b->object().destroying_) continue;
+        if (!b->isActiveAndEnabled()) continue;
+        b->update();
+    }
+}
+
+// --- objects -------------------------------------------------------------------------------
+
+Object& World::createObject(std::string name) { return adopt(makeDetached(std::move(name))); }
+
+std::unique_ptr<Object> World::makeDetached(std::string name) {
+    return std::make_unique<Object>(*this, std::move(name));
+}
+
+static void markInWorld(Object& o, bool on, std::vector<Object*>& out) {
+    out.push_back(&o);
+    for (auto& ch : o.children()) markInWorld(*ch, on, out);
+}
+
+Object& World::adopt(std::unique_ptr<Object> tree, Object* parent) {
+    Object& ref = *tree;
+    std::vector<Object*> all;
+    markInWorld(ref, true, all);
+    for (Object* o : all) o->inWorld_ = true;
+    if (parent) {
+        ref.parent_ = parent;
+        parent->children_.push_back(std::move(tree));
+    } else {
+        ref.parent_ = nullptr;
+        roots_.push_back(std::move(tree));
+    }
+    if (ref.activeInHierarchy()) wake(ref);
+    return ref;
+}
+
+std::unique_ptr<Object> World::releaseRoot(Object& root) {
+    auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& p) { return p.get() == &root; });
+    if (it == roots_.end()) return nullptr;
+    std::unique_ptr<Object> out = std::move(*it);
+    roots_.erase(it);
+    std::erase(survivors_, &root);
+    return out;
+}
+
+Object* World::spawn(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
+                     Object* parent) {
+    std::string error;
+    std::unique_ptr<Object> copy = tmpl.build(*this, error);
+    if (!copy) {
+        log_.line("template " + tmpl.name() + ": " + error);
+        return nullptr;
+    }
+    Object& ref = *copy;
+    // Place before waking, so awake sees the spawned pose.
+    if (parent) {
+        ref.parent_ = parent;
+        ref.transform().setPosition(position);
+        ref.transform().setRotation(rotation);
+        ref.parent_ = nullptr;
+    } else {
+        ref.transform().setLocalPosition(position);
+        ref.transform().setLocalRotation(rotation);
+    }
+    return &adopt(std::move(copy), parent);
+}
+
+static Object* findIn(const Object& o, std::string_view name) {
+    if (!o.activeSelf() || o.destroying()) return nullptr;
+    if (o.name() == name) return const_cast<Object*>(&o);
+    for (auto& ch : o.children())
+        if (Object* hit = findIn(*ch, name)) return hit;
+    return nullptr;
+}
+
+Object* World::find(std::string_view name) const {
+    for (auto& r : roots_)
+        if (Object* hit = findIn(*r, name)) return hit;
+    return nullptr;
+}
+
+void World::keepAcrossScenes(Object& object) {
+    Object* root = object.root();
+    if (!survivesSceneLoads(*root)) survivors_.push_back(root);
+}
+
+bool World::survivesSceneLoads(const Object& root) const {
+    return std::find(survivors_.begin(), survivors_.end(), &root) != survivors_.end();
+}
+
+bool World::inWorld(const Object& object) const { return object.inWorld_; }
+
+void World::onComponentAttached(Object& object, Component& component) {
+    auto* b = dynamic_cast<Behaviour*>(&component);
+    if (!b) return;
+    behaviours_.push_back(b);
+    if (object.inWorld_ && object.activeInHierarchy() && !object.destroying_) {
+        b->awoken_ = true;
+        b->awake();
+    }
+}
+
+void World::onActivated(Object& object) {
+    if (object.inWorld_) wake(object);
+}
+
+void World::wake(Object& object) {
+    // Awake in creation order over the shown part of the subtree.
+    std::vector<Behaviour*> toWake;
+    auto collect = [&](auto&& self, Object& o) -> void {
+        if (!o.activeSelf_ || o.destroying_) return;
+        for (auto& c : o.components_)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->awoken_) toWake.push_back(b);
+        for (auto& ch : o.children_) self(self, *ch);
+    };
+    if (!object.activeInHierarchy()) return;
+    collect(collect, object);
+    for (Behaviour* b : toWake) b->awoken_ = true;
+    for (Behaviour* b : toWake)
+        if (b->alive()) b->awake();
+}
+
+void World::requestDestroy(Object& object) {
+    if (object.destroying_) return;
+    auto mark = [&](auto&& self, Object& o) -> void {
+        o.destroying_ = true;
+        for (auto& ch : o.children_) self(self, *ch);
+    };
+    mark(mark, object);
+    pendingDestroy_.push_back(&object);
+}
+
+void World::flushDestroyed() {
+    while (!pendingDestroy_.empty()) {
+        std::vector<Object*> batch;
+        batch.swap(pendingDestroy_);
+        // Decide before freeing anything: objects under another one of the batch go with it.
+        std::vector<Object*> tops;
+        for (Object* o : batch) {
+            bool underOther = false;
+            for (Object* p = o->parent_; p && !underOther; p = p->parent_)
+                underOther = std::find(batch.begin(), batch.end(), p) != batch.end();
+            if (!underOther && std::find(tops.begin(), tops.end(), o) == tops.end()) tops.push_back(o);
+        }
+        for (Object* o : tops) destroyNow(*o);
+    }
+}
+
+void World::detachTree(Object& object) {
+    for (auto& ch : object.children_) detachTree(*ch);
+    for (auto& c : object.components_) {
+        if (!c->alive()) continue;
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_) b->onDestroy();
+        c->onDetach();
+        c->token_->alive = false;
+    }
+    object.token_->alive = false;
+    behavioursDirty_ = true;
+}
+
+void World::destroyNow(Object& object) {
+    detachTree(object);
+    for (Behaviour*& b : behaviours_)
+        if (b && !b->alive()) b = nullptr;
+    if (Object* parent = object.parent_) {
+        std::erase_if(parent->children_, [&](auto& p) { return p.get() == &object; });
+    } else {
+        std::erase(survivors_, &object);
+        std::erase_if(roots_, [&](auto& p) { return p.get() == &object; });
+    }
+}
+
+void World::compactBehaviours() {
+    std::erase(behaviours_, nullptr);
+    behavioursDirty_ = false;
+}
+
+// --- scenes --------------------------------------------------------------------------------
+
+void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
+
+bool World::loadSceneNow(const std::string& name) {
+    pendingScene_ = name;
+    performSceneLoad();
+    return sceneName_ == name;
+}
+
+void World::performSceneLoad() {
+    std::string name = std::move(pendingScene_);
+    pendingScene_.clear();
+    if (!sceneSource_ || !sceneSource_->has(name)) {
+        log_.line("scene load failed: no scene named \"" + name + "\"");
+        return;
+    }
+    std::vector<std::unique_ptr<Object>> fresh;
+    std::string error;
+    if (!sceneSource_->build(*this, name, fresh, error)) {
+        log_.line("scene load failed: " + error);
+        return;
+    }
+    flushDestroyed();
+    for (auto& s : systems_) s->beforeSceneChange();
+    std::vector<Object*> doomed;
+    for (auto& r : roots_)
+        if (!survivesSceneLoads(*r)) doomed.push_back(r.get());
+    for (Object* o : doomed) destroyNow(*o);
+    flushDestroyed();
+    sceneName_ = name;
+    for (auto& r : fresh) adopt(std::move(r));
+}
+
+// --- services ------------------------------------------------------------------------------
+
+KeyValueStore& World::store() const {
+    if (!store_) throw std::logic_error("no persistent store attached to this world");
+    return *store_;
+}
+
+void World::setPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->alive() && b->awoken_ && b->isActiveAndEnabled()) b->onApplicationPause(paused);
+    }
+    if (store_) store_->commit();
+}
+
+void World::shutdown() {
+    if (store_) store_->commit();
+}
+
+}  // namespace engine

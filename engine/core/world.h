@@ -1,0 +1,161 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/application.h"
+#include "engine/core/backend.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_source.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/system.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+class Behaviour;
+class Component;
+class KeyValueStore;
+class Object;
+
+/// Owns everything one game instance runs on: the objects of the loaded scenes, the clock, the
+/// scheduler, the systems (physics, animation, rendering), input state and the log. Two worlds
+/// can run side by side; nothing here is global.
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// Runs one frame in the fixed order: input, starts, fixed steps, updates, delayed calls,
+    /// animation, scene load, store commit, render. REAL_SECONDS is the frame's real duration.
+    void frame(double realSeconds);
+    /// Polls the backend, runs one frame and lets the backend present and pace it.
+    void runFrame();
+    /// Runs N frames through the backend (or at a fixed 1/60 s without one).
+    void runFrames(int n);
+
+    // --- objects -------------------------------------------------------------------------
+    /// Creates an empty root object in the current scene.
+    Object& createObject(std::string name);
+    /// Makes an object that belongs to no scene yet (for loaders); `adopt` puts it in.
+    std::unique_ptr<Object> makeDetached(std::string name);
+    /// Puts a detached tree into the world, as a root or under PARENT, and wakes it.
+    Object& adopt(std::unique_ptr<Object> tree, Object* parent = nullptr);
+    /// Copies a template into the world at a world pose; null (logged) when it fails to build.
+    Object* spawn(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
+                  Object* parent = nullptr);
+    /// First shown object of that name in any loaded scene (survivors included), or null.
+    Object* find(std::string_view name) const;
+    /// Root objects in order, survivors included.
+    const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+    /// Marks a root object to survive scene loads (an object under a parent: its root).
+    void keepAcrossScenes(Object& object);
+    bool survivesSceneLoads(const Object& root) const;
+    /// Destroys pending objects now (the frame loop does this between its steps).
+    void flushDestroyed();
+
+    // --- scenes --------------------------------------------------------------------------
+    void setSceneSource(SceneSource* source) { sceneSource_ = source; }
+    /// Requests a scene load by name; it happens at the end of the frame.
+    void loadScene(std::string name);
+    /// Loads a scene at once, outside the frame (start-up, tests). False when it failed.
+    bool loadSceneNow(const std::string& name);
+    const std::string& sceneName() const { return sceneName_; }
+    bool sceneLoadPending() const { return !pendingScene_.empty(); }
+
+    // --- services ------------------------------------------------------------------------
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Log& log() { return log_; }
+    Pointer& pointer() { return pointer_; }
+    const Pointer& pointer() const { return pointer_; }
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    Application& application() { return application_; }
+    void setBackend(Backend* backend) { backend_ = backend; }
+    Backend* backend() const { return backend_; }
+    bool headless() const { return !backend_ || backend_->headless(); }
+    void setStore(KeyValueStore* store) { store_ = store; }
+    /// The persistent store; throws when none is attached.
+    KeyValueStore& store() const;
+    bool hasStore() const { return store_ != nullptr; }
+
+    /// The world's system of type T, created on first use.
+    template <class T>
+    T& system() {
+        auto it = systemIndex_.find(std::type_index(typeid(T)));
+        if (it != systemIndex_.end()) return static_cast<T&>(*it->second);
+        auto s = std::make_unique<T>(*this);
+        T& ref = *s;
+        systemIndex_.emplace(std::type_index(typeid(T)), s.get());
+        systems_.push_back(std::move(s));
+        return ref;
+    }
+    template <class T>
+    T* findSystem() const {
+        auto it = systemIndex_.find(std::type_index(typeid(T)));
+        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    /// Pause (true) or resume (false) from the platform: behaviours hear of it, the store commits.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    /// Commits the store; called on quit.
+    void shutdown();
+
+    // --- used by Object and the loaders --------------------------------------------------
+    void onComponentAttached(Object& object, Component& component);
+    void onActivated(Object& object);
+    void requestDestroy(Object& object);
+    bool inWorld(const Object& object) const;
+
+private:
+    friend class Object;
+    std::unique_ptr<Object> releaseRoot(Object& root);
+    void wake(Object& object);
+    void runStarts();
+    void runUpdates();
+    void performSceneLoad();
+    void destroyNow(Object& object);
+    void detachTree(Object& object);
+    void compactBehaviours();
+
+    Time time_;
+    Scheduler scheduler_;
+    Log log_;
+    Pointer pointer_;
+    Screen screen_;
+    Application application_;
+    Backend* backend_ = nullptr;
+    KeyValueStore* store_ = nullptr;
+    SceneSource* sceneSource_ = nullptr;
+
+    std::vector<std::unique_ptr<Object>> roots_;
+    std::vector<const Object*> survivors_;
+    std::vector<Behaviour*> behaviours_;  // creation order; null where destroyed
+    std::vector<Object*> pendingDestroy_;
+    bool behavioursDirty_ = false;
+
+    std::vector<std::unique_ptr<System>> systems_;
+    std::unordered_map<std::type_index, System*> systemIndex_;
+
+    std::string sceneName_;
+    std::string pendingScene_;
+    double fixedAccumulator_ = 0.0;
+    bool paused_ = false;
+    bool quitRequested_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace engine {
+
+/// The persistent key-value store: 32-bit integers and strings under string keys. `set` changes
+/// memory only; `commit` makes every change since the last commit durable in one step, so a
+/// crash leaves either the old or the new value of each key.
+class KeyValueStore {
+public:
+    enum class Type { Int, String };
+
+    virtual ~KeyValueStore() = default;
+    /// The integer under KEY, or FALLBACK when absent or not an integer.
+    virtual int getInt(const std::string& key, int fallback = 0) const = 0;
+    /// The string under KEY, or FALLBACK when absent or not a string.
+    virtual std::string getString(const std::string& key, const std::string& fallback = "") const = 0;
+    virtual void setInt(const std::string& key, int value) = 0;
+    virtual void setString(const std::string& key, const std::string& value) = 0;
+    virtual bool hasKey(const std::string& key) const = 0;
+    virtual void deleteKey(const std::string& key) = 0;
+    /// Commits the changed keys in one transaction; does nothing when nothing changed.
+    /// Returns false when the commit failed (the changes stay pending).
+    virtual bool commit() = 0;
+    /// Whether changes wait for a commit.
+    virtual bool dirty() const = 0;
+    /// Visits every key in ascending byte order with its type and value.
+    virtual void forEach(
+        const std::function<void(const std::string& key, Type type, int intValue,
+                                 const std::string& stringValue)>& visit) const = 0;
+};
+
+}  // namespace engine
