@@ -67,6 +67,8 @@ set(OLD_GLOB
   "/work/main/engine/core/scheduler.cpp"
   "/work/main/engine/core/transform.cpp"
   "/work/main/engine/core/world.cpp"
+  "/work/main/engine/scene/content_library.cpp"
+  "/work/main/engine/scene/engine_components.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")

@@ -30,7 +30,8 @@ public:
     const std::shared_ptr<LifeToken>& lifeToken() const { return token_; }
     bool alive() const { return token_->alive; }
 
-    /// Engine hook: the component has just been attached to its object.
+    /// Engine hook: the component has become part of the world (its object was put in the world
+    /// or it was attached to an object already there). Systems register it here.
     virtual void onAttach() {}
     /// Engine hook: the component or its object is being destroyed.
     virtual void onDetach() {}

@@ -102,13 +102,20 @@ Object& Object::createChild(std::string name) {
     return ref;
 }
 
+Object& Object::appendChild(std::unique_ptr<Object> child) {
+    if (inWorld_) return world_.adopt(std::move(child), this);
+    Object& ref = *child;
+    ref.parent_ = this;
+    children_.push_back(std::move(child));
+    return ref;
+}
+
 Component& Object::attach(std::unique_ptr<Component> c, std::string className) {
     c->object_ = this;
     c->className_ = std::move(className);
     Component& ref = *c;
     components_.push_back(std::move(c));
-    ref.onAttach();
-    world_.onComponentAttached(*this, ref);
+    if (inWorld_) world_.onComponentAttached(*this, ref);
     return ref;
 }
 

@@ -57,6 +57,8 @@ public:
 
     /// Creates a child object at the end of the children.
     Object& createChild(std::string name);
+    /// Puts a detached tree (from `World::makeDetached` or a loader) at the end of the children.
+    Object& appendChild(std::unique_ptr<Object> child);
 
     template <class T, class... Args>
     T& addComponent(Args&&... args) {

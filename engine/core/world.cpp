@@ -98,16 +98,19 @@ std::unique_ptr<Object> World::makeDetached(std::string name) {
     return std::make_unique<Object>(*this, std::move(name));
 }
 
-static void markInWorld(Object& o, bool on, std::vector<Object*>& out) {
-    out.push_back(&o);
-    for (auto& ch : o.children()) markInWorld(*ch, on, out);
-}
-
 Object& World::adopt(std::unique_ptr<Object> tree, Object* parent) {
     Object& ref = *tree;
-    std::vector<Object*> all;
-    markInWorld(ref, true, all);
-    for (Object* o : all) o->inWorld_ = true;
+    if (!ref.inWorld_) {
+        auto enter = [&](auto&& self, Object& o) -> void {
+            o.inWorld_ = true;
+            for (auto& c : o.components_) {
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours_.push_back(b);
+                c->onAttach();
+            }
+            for (auto& ch : o.children_) self(self, *ch);
+        };
+        enter(enter, ref);
+    }
     if (parent) {
         ref.parent_ = parent;
         parent->children_.push_back(std::move(tree));
@@ -176,10 +179,11 @@ bool World::survivesSceneLoads(const Object& root) const {
 bool World::inWorld(const Object& object) const { return object.inWorld_; }
 
 void World::onComponentAttached(Object& object, Component& component) {
+    component.onAttach();
     auto* b = dynamic_cast<Behaviour*>(&component);
     if (!b) return;
     behaviours_.push_back(b);
-    if (object.inWorld_ && object.activeInHierarchy() && !object.destroying_) {
+    if (object.activeInHierarchy() && !object.destroying_) {
         b->awoken_ = true;
         b->awake();
     }

@@ -1,0 +1,458 @@
+#include "engine/scene/content_library.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/math.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+using json = nlohmann::json;
+
+namespace {
+
+struct PendingRef {
+    std::string path;
+    std::string jsonPath;
+    std::function<bool(Object*, std::string&)> set;
+};
+
+/// One build: the JSON being read, the objects made so far and the references to resolve.
+class Builder : public BindContext {
+public:
+    Builder(World& world, ContentLibrary& lib, std::string file, bool templateMode)
+        : world_(world), lib_(lib), file_(std::move(file)), templateMode_(templateMode) {}
+
+    void deferReference(const std::string& path, const std::string& at,
+                        std::function<bool(Object*, std::string&)> set) override {
+        refs_.push_back(PendingRef{path, at, std::move(set)});
+    }
+    Prefab templateNamed(const std::string& name, std::string& error) override {
+        return lib_.templateNamed(name, error);
+    }
+
+    bool fail(const std::string& at, const std::string& why) {
+        error_ = file_ + ": " + at + ": " + why;
+        return false;
+    }
+    const std::string& error() const { return error_; }
+
+    std::unique_ptr<Object> object(const json& j, const std::string& at);
+    bool resolve(const std::vector<std::unique_ptr<Object>>& roots);
+
+private:
+    bool components(Object& o, const json& list, const std::string& at);
+    bool transform(Object& o, const json& j, const std::string& at);
+
+    World& world_;
+    ContentLibrary& lib_;
+    std::string file_;
+    bool templateMode_;
+    std::vector<PendingRef> refs_;
+    std::string error_;
+};
+
+bool readVec(const json& j, float* out, int n) {
+    if (!j.is_array() || static_cast<int>(j.size()) != n) return false;
+    for (int i = 0; i < n; ++i) {
+        if (!j[i].is_number()) return false;
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
+bool Builder::transform(Object& o, const json& j, const std::string& at) {
+    Transform& t = o.transform();
+    if (auto it = j.find("position"); it != j.end()) {
+        glm::vec3 p;
+        if (!readVec(*it, &p.x, 3)) return fail(at + ".position", "expected [x, y, z]");
+        t.setLocalPosition(p);
+    }
+    if (auto it = j.find("rotation"); it != j.end()) {
+        glm::vec4 q;
+        glm::vec3 e;
+        if (readVec(*it, &e.x, 3)) t.setLocalRotation(quatFromEulerDegrees(e));
+        else if (readVec(*it, &q.x, 4)) t.setLocalRotation(glm::normalize(glm::quat(q.w, q.x, q.y, q.z)));
+        else return fail(at + ".rotation", "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
+    }
+    if (auto it = j.find("scale"); it != j.end()) {
+        glm::vec3 s;
+        if (it->is_number()) s = glm::vec3(it->get<float>());
+        else if (!readVec(*it, &s.x, 3)) return fail(at + ".scale", "expected a number or [x, y, z]");
+        t.setLocalScale(s);
+    }
+    return true;
+}
+
+std::unique_ptr<Object> Builder::object(const json& j, const std::string& at) {
+    if (!j.is_object()) {
+        fail(at, "expected an object");
+        return nullptr;
+    }
+    static const char* known[] = {"name", "active", "layer", "position", "rotation", "scale",
+                                  "components", "children", "template"};
+    for (auto& [key, value] : j.items()) {
+        bool ok = false;
+        for (const char* k : known) ok = ok || key == k;
+        if (!ok) {
+            fail(at + "." + key, "unknown key");
+            return nullptr;
+        }
+    }
+    std::unique_ptr<Object> o;
+    if (auto it = j.find("template"); it != j.end()) {
+        if (!it->is_string()) {
+            fail(at + ".template", "expected a template name");
+            return nullptr;
+        }
+        std::string why;
+        Prefab p = lib_.templateNamed(it->get<std::string>(), why);
+        if (!p) {
+            fail(at + ".template", why);
+            return nullptr;
+        }
+        o = p->build(world_, why);
+        if (!o) {
+            fail(at + ".template", why);
+            return nullptr;
+        }
+    }
+    auto nameIt = j.find("name");
+    if (nameIt != j.end() && !nameIt->is_string()) {
+        fail(at + ".name", "expected a string");
+        return nullptr;
+    }
+    if (!o) {
+        if (nameIt == j.end()) {
+            fail(at, "an object needs a \"name\"");
+            return nullptr;
+        }
+        o = world_.makeDetached(nameIt->get<std::string>());
+    } else if (nameIt != j.end()) {
+        o->setName(nameIt->get<std::string>());
+    }
+    if (auto it = j.find("active"); it != j.end()) {
+        if (!it->is_boolean()) {
+            fail(at + ".active", "expected true or false");
+            return nullptr;
+        }
+        o->setActive(it->get<bool>());
+    }
+    if (auto it = j.find("layer"); it != j.end()) {
+        if (it->is_number_integer()) o->setLayer(it->get<int>());
+        else if (it->is_string() && it->get<std::string>() == "IgnoreRaycast") o->setLayer(kIgnoreRaycastLayer);
+        else if (it->is_string() && it->get<std::string>() == "Default") o->setLayer(kDefaultLayer);
+        else {
+            fail(at + ".layer", "expected a layer number, \"Default\" or \"IgnoreRaycast\"");
+            return nullptr;
+        }
+    }
+    if (!transform(*o, j, at)) return nullptr;
+    if (auto it = j.find("components"); it != j.end())
+        if (!components(*o, *it, at + ".components")) return nullptr;
+    if (auto it = j.find("children"); it != j.end()) {
+        if (!it->is_array()) {
+            fail(at + ".children", "expected an array");
+            return nullptr;
+        }
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            auto child = object((*it)[i], at + ".children[" + std::to_string(i) + "]");
+            if (!child) return nullptr;
+            o->appendChild(std::move(child));
+        }
+    }
+    return o;
+}
+
+bool Builder::components(Object& o, const json& list, const std::string& at) {
+    if (!list.is_array()) return fail(at, "expected an array");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& cj = list[i];
+        std::string cat = at + "[" + std::to_string(i) + "]";
+        if (!cj.is_object()) return fail(cat, "expected an object");
+        auto cls = cj.find("class");
+        if (cls == cj.end() || !cls->is_string()) return fail(cat + ".class", "expected a class name");
+        const ClassInfo* info = lib_.registry().find(cls->get<std::string>());
+        if (!info) return fail(cat + ".class", "unknown class \"" + cls->get<std::string>() + "\"");
+        std::unique_ptr<Component> c = info->make();
+        Component* raw = c.get();
+        for (auto& [key, value] : cj.items()) {
+            if (key == "class") continue;
+            if (key == "enabled") {
+                if (!value.is_boolean()) return fail(cat + ".enabled", "expected true or false");
+                continue;
+            }
+            const FieldInfo* f = info->field(key);
+            if (!f) return fail(cat + "." + key, "unknown field of " + info->name);
+            jsonPath = cat + "." + key;
+            std::string why;
+            if (!f->read(*raw, value, *this, why))
+                return fail(jsonPath, why.empty() ? "expected " + f->typeName : why);
+        }
+        o.attach(std::move(c), info->name);
+        if (auto en = cj.find("enabled"); en != cj.end()) raw->setEnabled(en->get<bool>());
+    }
+    return true;
+}
+
+bool Builder::resolve(const std::vector<std::unique_ptr<Object>>& roots) {
+    for (auto& r : refs_) {
+        Object* target = nullptr;
+        if (templateMode_) {
+            target = (r.path == "." || r.path.empty()) ? roots.front().get() : roots.front()->findChild(r.path);
+        } else {
+            auto slash = r.path.find('/');
+            std::string first = r.path.substr(0, slash);
+            for (auto& root : roots)
+                if (root->name() == first) {
+                    target = slash == std::string::npos ? root.get() : root->findChild(r.path.substr(slash + 1));
+                    if (target) break;
+                }
+        }
+        if (!target) return fail(r.jsonPath, "dangling reference \"" + r.path + "\"");
+        std::string why;
+        if (!r.set(target, why)) return fail(r.jsonPath, why);
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- codecs --------------------------------------------------------------------------------
+
+namespace detail {
+
+bool readReferencePath(const json& j, std::string& path, std::string& err) {
+    if (j.is_null()) {
+        path.clear();
+        return true;
+    }
+    auto it = j.is_object() ? j.find("ref") : j.end();
+    if (!j.is_object() || it == j.end() || !it->is_string() || j.size() != 1) {
+        err = "expected {\"ref\": \"path\"} or null";
+        return false;
+    }
+    path = it->get<std::string>();
+    if (path.empty()) {
+        err = "empty reference path";
+        return false;
+    }
+    return true;
+}
+
+bool readArray(const json& j, std::size_t& size, std::string& err) {
+    if (!j.is_array()) {
+        err = "expected an array";
+        return false;
+    }
+    size = j.size();
+    return true;
+}
+
+const json& element(const json& j, std::size_t i) { return j[i]; }
+
+}  // namespace detail
+
+#define CODEC(T, NAME, BODY)                                                                  \
+    bool FieldCodec<T>::read(const json& j, T& out, BindContext& ctx, std::string& err) {    \
+        (void)ctx;                                                                            \
+        (void)err;                                                                            \
+        BODY                                                                                  \
+    }                                                                                         \
+    const char* FieldCodec<T>::typeName() { return NAME; }
+
+CODEC(bool, "true or false", {
+    if (!j.is_boolean()) return false;
+    out = j.get<bool>();
+    return true;
+})
+CODEC(int, "an integer", {
+    if (!j.is_number_integer()) return false;
+    auto v = j.get<long long>();
+    if (v < INT32_MIN || v > INT32_MAX) {
+        err = "integer out of 32-bit range";
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+})
+CODEC(float, "a number", {
+    if (!j.is_number()) return false;
+    out = j.get<float>();
+    return true;
+})
+CODEC(std::string, "a string", {
+    if (!j.is_string()) return false;
+    out = j.get<std::string>();
+    return true;
+})
+CODEC(glm::vec2, "[x, y]", { return readVec(j, &out.x, 2); })
+CODEC(glm::vec3, "[x, y, z]", { return readVec(j, &out.x, 3); })
+CODEC(glm::vec4, "[x, y, z, w] (a colour is [r, g, b, a])", { return readVec(j, &out.x, 4); })
+CODEC(glm::quat, "Euler degrees [x, y, z] or a quaternion [x, y, z, w]", {
+    glm::vec3 e;
+    glm::vec4 q;
+    if (readVec(j, &e.x, 3)) {
+        out = quatFromEulerDegrees(e);
+        return true;
+    }
+    if (!readVec(j, &q.x, 4)) return false;
+    out = glm::normalize(glm::quat(q.w, q.x, q.y, q.z));
+    return true;
+})
+CODEC(Prefab, "{\"template\": \"name\"} or null", {
+    if (j.is_null()) {
+        out.reset();
+        return true;
+    }
+    auto it = j.is_object() ? j.find("template") : j.end();
+    if (!j.is_object() || it == j.end() || !it->is_string()) return false;
+    out = ctx.templateNamed(it->get<std::string>(), err);
+    return out != nullptr;
+})
+#undef CODEC
+
+// --- library -------------------------------------------------------------------------------
+
+class ContentLibrary::JsonTemplate : public Template {
+public:
+    JsonTemplate(ContentLibrary& lib, std::string name, json body)
+        : lib_(lib), name_(std::move(name)), body_(std::move(body)) {}
+    const std::string& name() const override { return name_; }
+    std::unique_ptr<Object> build(World& world, std::string& error) const override {
+        Builder b(world, lib_, "templates/" + name_ + ".json", true);
+        auto root = b.object(body_, "$.object");
+        if (!root) {
+            error = b.error();
+            return nullptr;
+        }
+        std::vector<std::unique_ptr<Object>> roots;
+        roots.push_back(std::move(root));
+        if (!b.resolve(roots)) {
+            error = b.error();
+            return nullptr;  // never part of the world, so freeing it is enough
+        }
+        return std::move(roots.front());
+    }
+
+private:
+    ContentLibrary& lib_;
+    std::string name_;
+    json body_;
+};
+
+ContentLibrary::ContentLibrary(std::string contentDir, const ComponentRegistry& registry)
+    : dir_(std::move(contentDir)), registry_(registry) {}
+
+ContentLibrary::~ContentLibrary() = default;
+
+bool ContentLibrary::readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+static bool validName(const std::string& name) {
+    // Names come from content and code; keep them inside the content folder.
+    if (name.empty() || name.size() > 128) return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+    return true;
+}
+
+bool ContentLibrary::has(const std::string& name) const {
+    if (!validName(name)) return false;
+    std::ifstream in(dir_ + "/scenes/" + name + ".json");
+    return static_cast<bool>(in);
+}
+
+bool ContentLibrary::build(World& world, const std::string& name,
+                           std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+    std::string text;
+    if (!validName(name) || !readFile(dir_ + "/scenes/" + name + ".json", text)) {
+        error = "scenes/" + name + ".json: cannot be read";
+        return false;
+    }
+    return buildFromText(world, "scenes/" + name + ".json", text, roots, error);
+}
+
+bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, const std::string& text,
+                                   std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        error = fileLabel + ": not valid JSON";
+        return false;
+    }
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
+        error = fileLabel + ": $: expected {\"objects\": [...]}";
+        return false;
+    }
+    for (auto& [key, value] : doc.items())
+        if (key != "objects") {
+            error = fileLabel + ": $." + key + ": unknown key";
+            return false;
+        }
+    Builder b(world, *this, fileLabel, false);
+    std::vector<std::unique_ptr<Object>> made;
+    const json& list = doc["objects"];
+    bool ok = true;
+    for (std::size_t i = 0; i < list.size() && ok; ++i) {
+        auto o = b.object(list[i], "$.objects[" + std::to_string(i) + "]");
+        if (!o) ok = false;
+        else made.push_back(std::move(o));
+    }
+    if (ok) ok = b.resolve(made);
+    if (!ok) {
+        error = b.error();
+        return false;  // `made` is freed here; none of it was ever part of the world
+    }
+    for (auto& m : made) roots.push_back(std::move(m));
+    return true;
+}
+
+Prefab ContentLibrary::addTemplateFromText(const std::string& name, const std::string& text,
+                                           std::string& error) {
+    json doc = json::parse(text, nullptr, false);
+    const std::string file = "templates/" + name + ".json";
+    if (doc.is_discarded()) {
+        error = file + ": not valid JSON";
+        return nullptr;
+    }
+    if (!doc.is_object() || !doc.contains("object") || doc.size() != 1) {
+        error = file + ": $: expected {\"object\": {...}}";
+        return nullptr;
+    }
+    auto t = std::make_shared<JsonTemplate>(*this, name, doc["object"]);
+    templates_[name] = t;
+    return t;
+}
+
+Prefab ContentLibrary::templateNamed(const std::string& name, std::string& error) {
+    if (auto it = templates_.find(name); it != templates_.end()) return it->second;
+    if (!validName(name)) {
+        error = "bad template name \"" + name + "\"";
+        return nullptr;
+    }
+    for (auto& n : loadingTemplates_)
+        if (n == name) {
+            error = "template \"" + name + "\" includes itself";
+            return nullptr;
+        }
+    std::string text;
+    if (!readFile(dir_ + "/templates/" + name + ".json", text)) {
+        error = "no template named \"" + name + "\"";
+        return nullptr;
+    }
+    loadingTemplates_.push_back(name);
+    Prefab p = addTemplateFromText(name, text, error);
+    loadingTemplates_.pop_back();
+    return p;
+}
+
+}  // namespace engine

@@ -1,0 +1,216 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/core/scene_source.h"
+
+namespace engine {
+
+class World;
+
+/// A template field (`prefab...`): the subtree to copy, or empty.
+using Prefab = std::shared_ptr<const Template>;
+
+/// What a field binder needs while one scene or template is being built: where the build is
+/// (file and JSON path, for messages), how to resolve references once the tree exists, and the
+/// template library.
+class BindContext {
+public:
+    virtual ~BindContext() = default;
+    /// Asks for the object at PATH (from the build's roots) to be handed to SET once the whole
+    /// tree exists; SET returns false with a reason when the object does not fit.
+    virtual void deferReference(const std::string& path, const std::string& jsonPath,
+                                std::function<bool(Object*, std::string&)> set) = 0;
+    /// The template of that name, or null with the reason.
+    virtual Prefab templateNamed(const std::string& name, std::string& error) = 0;
+    /// JSON path of the value being read now, for messages.
+    std::string jsonPath;
+};
+
+/// How one C++ field type is read from JSON. Specialised below for every supported type.
+template <class T, class = void>
+struct FieldCodec;
+
+#define STROKEFALL_DECLARE_CODEC(T)                                                      \
+    template <>                                                                          \
+    struct FieldCodec<T> {                                                               \
+        static bool read(const nlohmann::json& j, T& out, BindContext& ctx, std::string& err); \
+        static const char* typeName();                                                   \
+    };
+STROKEFALL_DECLARE_CODEC(bool)
+STROKEFALL_DECLARE_CODEC(int)
+STROKEFALL_DECLARE_CODEC(float)
+STROKEFALL_DECLARE_CODEC(std::string)
+STROKEFALL_DECLARE_CODEC(glm::vec2)
+STROKEFALL_DECLARE_CODEC(glm::vec3)
+STROKEFALL_DECLARE_CODEC(glm::vec4)
+STROKEFALL_DECLARE_CODEC(glm::quat)
+STROKEFALL_DECLARE_CODEC(Prefab)
+#undef STROKEFALL_DECLARE_CODEC
+
+namespace detail {
+bool readReferencePath(const nlohmann::json& j, std::string& path, std::string& err);
+bool readArray(const nlohmann::json& j, std::size_t& size, std::string& err);
+const nlohmann::json& element(const nlohmann::json& j, std::size_t i);
+}  // namespace detail
+
+/// References to objects: `{"ref": "Root/Child"}`, or null.
+template <>
+struct FieldCodec<Ref<Object>> {
+    static bool read(const nlohmann::json& j, Ref<Object>& out, BindContext& ctx, std::string& err) {
+        std::string path;
+        if (!detail::readReferencePath(j, path, err)) return false;
+        if (path.empty()) {
+            out = nullptr;
+            return true;
+        }
+        ctx.deferReference(path, ctx.jsonPath, [&out](Object* o, std::string&) {
+            out = o;
+            return true;
+        });
+        return true;
+    }
+    static const char* typeName() { return "object reference"; }
+};
+
+/// References to a component: the first component of that type on the referenced object.
+template <class C>
+struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+    static bool read(const nlohmann::json& j, Ref<C>& out, BindContext& ctx, std::string& err) {
+        std::string path;
+        if (!detail::readReferencePath(j, path, err)) return false;
+        if (path.empty()) {
+            out = nullptr;
+            return true;
+        }
+        ctx.deferReference(path, ctx.jsonPath, [&out](Object* o, std::string& e) {
+            C* c = o->getComponent<C>();
+            if (!c) {
+                e = "object \"" + o->name() + "\" has no component of the referenced type";
+                return false;
+            }
+            out = c;
+            return true;
+        });
+        return true;
+    }
+    static const char* typeName() { return "component reference"; }
+};
+
+/// Enumerations are stored as their integer value.
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static bool read(const nlohmann::json& j, E& out, BindContext& ctx, std::string& err) {
+        int v = 0;
+        if (!FieldCodec<int>::read(j, v, ctx, err)) return false;
+        out = static_cast<E>(v);
+        return true;
+    }
+    static const char* typeName() { return "integer"; }
+};
+
+/// Lists of any supported type.
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static bool read(const nlohmann::json& j, std::vector<T>& out, BindContext& ctx, std::string& err) {
+        std::size_t n = 0;
+        if (!detail::readArray(j, n, err)) return false;
+        out.clear();
+        out.resize(n);
+        const std::string base = ctx.jsonPath;
+        for (std::size_t i = 0; i < n; ++i) {
+            ctx.jsonPath = base + "[" + std::to_string(i) + "]";
+            if (!FieldCodec<T>::read(detail::element(j, i), out[i], ctx, err)) return false;
+        }
+        ctx.jsonPath = base;
+        return true;
+    }
+    static const char* typeName() { return "array"; }
+};
+
+/// One declared field of a component class.
+struct FieldInfo {
+    std::string name;
+    std::string typeName;
+    std::function<bool(Component&, const nlohmann::json&, BindContext&, std::string&)> read;
+};
+
+/// A component class as content sees it: its name, a factory and its declared fields.
+struct ClassInfo {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> make;
+    std::vector<FieldInfo> fields;
+    const FieldInfo* field(const std::string& n) const {
+        for (auto& f : fields)
+            if (f.name == n) return &f;
+        return nullptr;
+    }
+};
+
+/// Handed to a class's `describe` so that it declares each field once, by its name in content.
+template <class C>
+class FieldSet {
+public:
+    explicit FieldSet(ClassInfo& info) : info_(info) {}
+    template <class T>
+    FieldSet& field(const char* name, T C::*member) {
+        info_.fields.push_back(FieldInfo{
+            name, FieldCodec<T>::typeName(),
+            [member](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
+                return FieldCodec<T>::read(j, static_cast<C&>(c).*member, ctx, err);
+            }});
+        return *this;
+    }
+    /// A field read by a custom function (for values stored behind setters).
+    FieldSet& custom(const char* name, const char* typeName,
+                     std::function<bool(C&, const nlohmann::json&, BindContext&, std::string&)> read) {
+        info_.fields.push_back(FieldInfo{
+            name, typeName,
+            [read](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
+                return read(static_cast<C&>(c), j, ctx, err);
+            }});
+        return *this;
+    }
+
+private:
+    ClassInfo& info_;
+};
+
+/// Every component class that content may name. A class C is added with `add<C>("Name")` and
+/// declares its fields in `static void describe(FieldSet<C>&)`.
+class ComponentRegistry {
+public:
+    template <class C>
+    void add(const std::string& name) {
+        ClassInfo info;
+        info.name = name;
+        info.make = [] { return std::make_unique<C>(); };
+        FieldSet<C> fields(info);
+        if constexpr (requires { C::describe(fields); }) C::describe(fields);
+        classes_[name] = std::move(info);
+    }
+    const ClassInfo* find(const std::string& name) const {
+        auto it = classes_.find(name);
+        return it == classes_.end() ? nullptr : &it->second;
+    }
+    const std::map<std::string, ClassInfo>& classes() const { return classes_; }
+
+private:
+    std::map<std::string, ClassInfo> classes_;
+};
+
+/// Adds the engine's own components (physics, rendering, animation, overlay) to REGISTRY.
+void registerEngineComponents(ComponentRegistry& registry);
+
+}  // namespace engine
