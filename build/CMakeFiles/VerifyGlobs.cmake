@@ -60,6 +60,7 @@ endif()
 # srcs at CMakeLists.txt:33 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/engine/*.cpp")
 set(OLD_GLOB
+  "/work/main/engine/anim/anim_components.cpp"
   "/work/main/engine/core/behaviour.cpp"
   "/work/main/engine/core/component.cpp"
   "/work/main/engine/core/log.cpp"
@@ -67,8 +68,12 @@ set(OLD_GLOB
   "/work/main/engine/core/scheduler.cpp"
   "/work/main/engine/core/transform.cpp"
   "/work/main/engine/core/world.cpp"
+  "/work/main/engine/fx/fx_components.cpp"
+  "/work/main/engine/physics/physics_components.cpp"
+  "/work/main/engine/render/render_components.cpp"
   "/work/main/engine/scene/content_library.cpp"
   "/work/main/engine/scene/engine_components.cpp"
+  "/work/main/engine/ui/ui_components.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -78,7 +83,13 @@ endif()
 # srcs at CMakeLists.txt:33 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/game/*.cpp")
 set(OLD_GLOB
-  "/work/main/game/flow/placeholder.cpp"
+  "/work/main/game/actors/actors_components.cpp"
+  "/work/main/game/consent/consent_components.cpp"
+  "/work/main/game/drawing/drawing_components.cpp"
+  "/work/main/game/flow/flow_components.cpp"
+  "/work/main/game/game_components.cpp"
+  "/work/main/game/services/services_components.cpp"
+  "/work/main/game/stages/stages_components.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")

@@ -2,9 +2,19 @@
 
 namespace engine {
 
-// Each engine subsystem adds its content-visible components here, one line per subsystem.
+void registerPhysicsComponents(ComponentRegistry& registry);
+void registerRenderComponents(ComponentRegistry& registry);
+void registerUiComponents(ComponentRegistry& registry);
+void registerAnimComponents(ComponentRegistry& registry);
+void registerFxComponents(ComponentRegistry& registry);
+
+// Each engine subsystem adds its content-visible components in its own *_components.cpp.
 void registerEngineComponents(ComponentRegistry& registry) {
-    (void)registry;
+    registerPhysicsComponents(registry);
+    registerRenderComponents(registry);
+    registerUiComponents(registry);
+    registerAnimComponents(registry);
+    registerFxComponents(registry);
 }
 
 }  // namespace engine

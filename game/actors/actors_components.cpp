@@ -1,0 +1,9 @@
+#include "engine/scene/registry.h"
+
+namespace game {
+
+void registerActorsComponents(engine::ComponentRegistry& registry) {
+    (void)registry;
+}
+
+}  // namespace game

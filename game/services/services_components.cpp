@@ -1,0 +1,9 @@
+#include "engine/scene/registry.h"
+
+namespace game {
+
+void registerServicesComponents(engine::ComponentRegistry& registry) {
+    (void)registry;
+}
+
+}  // namespace game
