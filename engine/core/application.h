@@ -8,6 +8,10 @@ namespace engine {
 struct Application {
     /// The application's version string (the build's project version).
     std::string version;
+    /// Folder of the store, the log and other durable files; empty keeps everything in memory.
+    std::string dataDir;
+    /// Folder of the content (scenes, templates, settings).
+    std::string contentDir;
     /// The operating system's description, as the platform reports it.
     std::string operatingSystem;
     /// Opens a web address outside the game; returns false when refused or it failed.
