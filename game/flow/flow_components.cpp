@@ -1,9 +1,11 @@
 #include "engine/scene/registry.h"
+#include "game/flow/main_code.h"
 
 namespace game {
 
 void registerFlowComponents(engine::ComponentRegistry& registry) {
-    (void)registry;
+    registry.add<MainCode>("MainCode");
+    registry.add<DontDestroyCode>("DontDestroyCode");
 }
 
 }  // namespace game

@@ -1,0 +1,104 @@
+#include "game/flow/main_code.h"
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/store/key_value_store.h"
+#include "sdk/analytics.h"
+
+namespace game {
+
+void MainCode::describe(engine::FieldSet<MainCode>& f) {
+    f.field("debug", &MainCode::debug)
+        .field("prefabDrawToRigidbodyCode", &MainCode::prefabDrawToRigidbodyCode)
+        .field("gaCode", &MainCode::gaCode)
+        .field("tenjinCode", &MainCode::tenjinCode)
+        .field("facebookCode", &MainCode::facebookCode)
+        .field("fixAspectFor2DCamera", &MainCode::fixAspectFor2DCamera)
+        .field("objectUICamera", &MainCode::objectUICamera)
+        .field("objectStart", &MainCode::objectStart)
+        .field("objectStage", &MainCode::objectStage)
+        .field("objectLogo", &MainCode::objectLogo)
+        .field("objectAnimGoodjob", &MainCode::objectAnimGoodjob)
+        .field("objectAnimFailed", &MainCode::objectAnimFailed);
+}
+
+std::string MainCode::statusKey(int i) { return "data_stage_status[" + std::to_string(i) + "]"; }
+
+void MainCode::awake() {
+    engine::Time& t = world().time();
+    t.timeScale = 1.0f;
+    t.targetFrameRate = 60;
+    t.vSyncCount = 0;
+}
+
+void MainCode::start() {
+    data_active_count = 0;
+    hide = retry = finger = first = setting = full = next = false;
+    current_stage = 1;
+    data_current_stage = 0;
+    data_dl_version.clear();
+    data_stage_status.fill(0);
+    loadData();
+    data_active_count = data_active_count + 1;
+    saveData();
+}
+
+void MainCode::loadData() {
+    engine::KeyValueStore& store = world().store();
+    if (store.getInt("check", 0) != 0) {
+        log("=== CONTINUE DATA ===");
+        data_active_count = store.getInt("data_active_count", 0);
+        data_dl_version = store.getString("data_dl_version", "");
+        data_current_stage = store.getInt("data_current_stage", 0);
+        for (int i = 0; i < kStatusCount; ++i) data_stage_status[i] = store.getInt(statusKey(i), 0);
+    } else {
+        log("=== RESET DATA ===");
+        store.setInt("check", 1);
+        data_active_count = 0;
+        data_dl_version = world().application().version;
+        data_current_stage = 1;
+        data_stage_status.fill(0);
+    }
+}
+
+void MainCode::saveData() {
+    log("=== SAVE DATA ===");
+    engine::KeyValueStore& store = world().store();
+    store.setInt("data_active_count", data_active_count);
+    store.setString("data_dl_version", data_dl_version);
+    store.setInt("data_current_stage", data_current_stage);
+    for (int i = 0; i < kStatusCount; ++i) store.setInt(statusKey(i), data_stage_status[i]);
+}
+
+// ---- progress events ----------------------------------------------------------------------
+
+void MainCode::sendUACustomEvent_STR(const std::string& event_name, const std::string& data_name0,
+                                     const std::string& data_param0) {
+    log(event_name + "=" + data_name0 + ":" + data_param0);
+    sdk::EventParams params;
+    params.add(data_name0, data_param0);
+    world().system<sdk::Analytics>().customEvent(event_name, params);
+}
+
+void MainCode::sendUACustomEvent_INT(const std::string& event_name, const std::string& data_name0,
+                                     int data_param0) {
+    log(event_name + "=" + data_name0 + ":" + std::to_string(data_param0));
+    sdk::EventParams params;
+    params.add(data_name0, data_param0);
+    world().system<sdk::Analytics>().customEvent(event_name, params);
+}
+
+void MainCode::sendUACustomEvent_INT_STR(const std::string& event_name, const std::string& data_name0,
+                                         int data_param0, const std::string& data_name1,
+                                         const std::string& data_param1) {
+    log(event_name + "=" + data_name0 + ":" + std::to_string(data_param0) + "," + data_name1 + ":" +
+        data_param1);
+    sdk::EventParams params;
+    params.add(data_name0, data_param0);
+    params.add(data_name1, data_param1);
+    world().system<sdk::Analytics>().customEvent(event_name, params);
+}
+
+void DontDestroyCode::awake() { world().keepAcrossScenes(object()); }
+
+}  // namespace game
