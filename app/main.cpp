@@ -1,1 +1,181 @@
-int main() { return 0; }
+// The game's entry point: wires settings, the store, the content and a backend into one world,
+// then plays in a window, runs headless, replays a track or dumps the store.
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/options.h"
+#include "app/replay.h"
+#include "app/url_opener.h"
+#include "engine/core/world.h"
+#include "engine/platform/headless/headless_backend.h"
+#include "engine/scene/content_library.h"
+#include "engine/store/sqlite_store.h"
+#include "game/game_components.h"
+
+#if __has_include("engine/platform/sdl2/sdl_backend.h")
+#include "engine/platform/sdl2/sdl_backend.h"
+#define STROKEFALL_HAS_WINDOW 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/strokefall";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/strokefall";
+    return "strokefall-data";
+}
+
+std::string defaultContentDir(const char* argv0) {
+    if (const char* env = std::getenv("STROKEFALL_CONTENT"); env && *env) return env;
+    std::error_code ec;
+    fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
+    for (fs::path p : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
+        if (fs::exists(p / "scenes", ec)) return p.string();
+    return STROKEFALL_SOURCE_DIR "/content";
+}
+
+std::string operatingSystem() {
+    utsname u{};
+    if (uname(&u) != 0) return "Linux";
+    return std::string(u.sysname) + " " + u.release;
+}
+
+/// Reads a flat JSON object of settings into OUT; values that are not strings are refused.
+bool readSettings(const std::string& path, std::map<std::string, std::string>& out, std::string& error) {
+    std::string text;
+    if (!engine::ContentLibrary::readFile(path, text)) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    auto doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        error = path + ": expected a JSON object of settings";
+        return false;
+    }
+    for (auto& [key, value] : doc.items()) {
+        if (!value.is_string()) {
+            error = path + ": $." + key + ": expected a string";
+            return false;
+        }
+        out[key] = value.get<std::string>();
+    }
+    return true;
+}
+
+int dumpStore(engine::KeyValueStore& store) {
+    store.forEach([](const std::string& key, engine::KeyValueStore::Type type, int i, const std::string& s) {
+        if (type == engine::KeyValueStore::Type::Int) std::cout << key << "\tint\t" << i << "\n";
+        else std::cout << key << "\tstring\t" << s << "\n";
+    });
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::Options opt;
+    std::string error;
+    if (!app::parseOptions(argc, argv, opt, error)) {
+        std::cerr << "strokefall: " << error << "\n" << app::usage();
+        return 2;
+    }
+    if (opt.help) {
+        std::cout << app::usage();
+        return 0;
+    }
+
+    engine::PointerTrack track;
+    if (!opt.replayFile.empty()) {
+        std::string text;
+        if (!engine::ContentLibrary::readFile(opt.replayFile, text)) {
+            std::cerr << "strokefall: cannot read track " << opt.replayFile << "\n";
+            return 2;
+        }
+        if (!engine::PointerTrack::parse(text, track, error)) {
+            std::cerr << "strokefall: " << opt.replayFile << ": " << error << "\n";
+            return 2;
+        }
+    }
+
+    const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) {
+        std::cerr << "strokefall: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
+        return 2;
+    }
+
+    engine::World world;
+    world.log().attachFile(dataDir + "/strokefall.log");
+    engine::Application& appInfo = world.application();
+    appInfo.version = STROKEFALL_VERSION;
+    appInfo.operatingSystem = operatingSystem();
+    appInfo.dataDir = dataDir;
+    appInfo.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
+    appInfo.openUrl = [](const std::string& url) { return app::openUrl(url); };
+
+    if (!readSettings(appInfo.contentDir + "/settings.json", appInfo.settings, error) ||
+        (!opt.configFile.empty() && !readSettings(opt.configFile, appInfo.settings, error))) {
+        std::cerr << "strokefall: " << error << "\n";
+        return 2;
+    }
+
+    auto store = engine::SqliteStore::open(dataDir + "/progress.db", world.log(), error);
+    if (!store) {
+        std::cerr << "strokefall: " << error << "\n";
+        return 2;
+    }
+    if (opt.dumpStore) return dumpStore(*store);
+    world.setStore(store.get());
+
+    engine::ComponentRegistry registry;
+    game::registerAllComponents(registry);
+    engine::ContentLibrary content(appInfo.contentDir, registry);
+    world.setSceneSource(&content);
+
+    if (!opt.replayFile.empty()) return app::runReplay(world, *store, track);
+
+    engine::HeadlessBackend headless;
+#ifdef STROKEFALL_HAS_WINDOW
+    std::unique_ptr<engine::SdlBackend> window;
+    if (!opt.headless) {
+        window = engine::SdlBackend::create(world, error);
+        if (!window) {
+            std::cerr << "strokefall: " << error << "\n";
+            return 1;
+        }
+        world.setBackend(window.get());
+    } else {
+        world.setBackend(&headless);
+    }
+#else
+    world.setBackend(&headless);
+#endif
+
+    if (!world.loadSceneNow("intro")) {
+        std::cerr << "strokefall: the entry scene could not be loaded (see the log)\n";
+        return 1;
+    }
+    if (opt.frames >= 0) world.runFrames(opt.frames);
+    else
+        while (!world.quitRequested()) world.runFrame();
+#ifdef STROKEFALL_HAS_WINDOW
+    if (window && !opt.screenshotFile.empty() && !window->saveScreenshot(opt.screenshotFile)) {
+        std::cerr << "strokefall: could not write " << opt.screenshotFile << "\n";
+        world.shutdown();
+        return 1;
+    }
+#endif
+    world.shutdown();
+    return 0;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <string>
 
 namespace engine {
@@ -14,6 +15,13 @@ struct Application {
     std::string contentDir;
     /// The operating system's description, as the platform reports it.
     std::string operatingSystem;
+    /// Flat string settings (publisher addresses, keys, launch options) from the settings file.
+    std::map<std::string, std::string> settings;
+    /// The setting under KEY, or FALLBACK.
+    std::string setting(const std::string& key, const std::string& fallback = "") const {
+        auto it = settings.find(key);
+        return it == settings.end() ? fallback : it->second;
+    }
     /// Opens a web address outside the game; returns false when refused or it failed.
     std::function<bool(const std::string&)> openUrl;
     /// Asks the device for a short haptic pulse; empty where there is none.

@@ -1,4 +1,5 @@
 #include "engine/scene/registry.h"
+#include "game/flow/launch_code.h"
 #include "game/flow/main_code.h"
 
 namespace game {
@@ -6,6 +7,7 @@ namespace game {
 void registerFlowComponents(engine::ComponentRegistry& registry) {
     registry.add<MainCode>("MainCode");
     registry.add<DontDestroyCode>("DontDestroyCode");
+    registry.add<LaunchCode>("LaunchCode");
 }
 
 }  // namespace game

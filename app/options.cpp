@@ -1,0 +1,62 @@
+#include "app/options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace app {
+
+const char* usage() {
+    return "usage: strokefall [--headless] [--frames N] [--replay FILE] [--data-dir DIR]\n"
+           "                  [--config FILE] [--content DIR] [--screenshot FILE --frames N]\n"
+           "                  [--dump-store]\n";
+}
+
+static bool toInt(const char* s, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (!s[0] || *end || v < 0 || v > 100000000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                error = std::string(a) + " needs a value";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        if (a == "--headless") out.headless = true;
+        else if (a == "--dump-store") out.dumpStore = true;
+        else if (a == "--help" || a == "-h") out.help = true;
+        else if (a == "--frames") {
+            std::string v;
+            if (!value(v)) return false;
+            if (!toInt(v.c_str(), out.frames)) {
+                error = "--frames needs a whole number";
+                return false;
+            }
+        } else if (a == "--replay") {
+            if (!value(out.replayFile)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(out.dataDir)) return false;
+        } else if (a == "--config") {
+            if (!value(out.configFile)) return false;
+        } else if (a == "--content") {
+            if (!value(out.contentDir)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(out.screenshotFile)) return false;
+        } else {
+            error = "unknown option " + std::string(a);
+            return false;
+        }
+    }
+    if (!out.replayFile.empty()) out.headless = true;
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+namespace app {
+
+/// What the command line asked for.
+struct Options {
+    bool headless = false;
+    int frames = -1;  ///< -1: run until quit
+    std::string replayFile;
+    std::string dataDir;
+    std::string configFile;
+    std::string contentDir;
+    std::string screenshotFile;
+    bool dumpStore = false;
+    bool help = false;
+};
+
+/// Parses ARGV; on a fault returns false with a message in ERROR.
+bool parseOptions(int argc, char** argv, Options& out, std::string& error);
+const char* usage();
+
+}  // namespace app

@@ -1,0 +1,111 @@
+#include "app/replay.h"
+
+#include <iostream>
+#include <string>
+
+#include "engine/core/object.h"
+#include "engine/core/system.h"
+#include "engine/core/world.h"
+#include "engine/platform/headless/headless_backend.h"
+#include "engine/store/key_value_store.h"
+#if __has_include("game/flow/game_code.h")
+#include "game/flow/game_code.h"
+#define STROKEFALL_HAS_GAME_CODE 1
+#endif
+
+namespace app {
+namespace {
+
+enum class Verdict { Undecided, Won, Lost };
+
+const char* text(Verdict v) {
+    switch (v) {
+        case Verdict::Won: return "won";
+        case Verdict::Lost: return "lost";
+        default: return "undecided";
+    }
+}
+
+bool isStageScene(const std::string& scene, int stage) {
+    if (stage > 0) return scene == "stage" + std::to_string(stage);
+    return scene.rfind("stage", 0) == 0 && scene.size() > 5;
+}
+
+/// The stage controller's verdict in the scene now loaded: lost if dead, else won if finished.
+Verdict readVerdict(engine::World& world) {
+#ifdef STROKEFALL_HAS_GAME_CODE
+    engine::Object* o = world.find("GameCode");
+    auto* gc = o ? o->getComponent<game::GameCode>() : nullptr;
+    if (!gc) return Verdict::Undecided;
+    if (gc->dead) return Verdict::Lost;
+    if (gc->finish) return Verdict::Won;
+#else
+    (void)world;
+#endif
+    return Verdict::Undecided;
+}
+
+/// Reads the verdict when the stage's scene is left, before its objects go.
+class VerdictWatcher : public engine::System {
+public:
+    using engine::System::System;
+    void beforeSceneChange() override {
+        if (backend && backend->trackStarted() && !decided && isStageScene(world().sceneName(), stage)) {
+            verdict = readVerdict(world());
+            decided = true;
+        }
+    }
+    int stage = 0;
+    const engine::HeadlessBackend* backend = nullptr;
+    bool decided = false;
+    Verdict verdict = Verdict::Undecided;
+};
+
+}  // namespace
+
+int runReplay(engine::World& world, engine::KeyValueStore& store, const engine::PointerTrack& track) {
+    if (track.stage > 0) {
+        // Start as a player whose saved game resumes at that stage.
+        if (store.getInt("check", 0) == 0) {
+            store.setInt("check", 1);
+            store.setString("data_dl_version", world.application().version);
+        }
+        store.setInt("data_current_stage", track.stage);
+        store.commit();
+    }
+
+    engine::HeadlessBackend backend;
+    const int stage = track.stage;
+    backend.setTrack(track, [stage](const engine::World& w) { return isStageScene(w.sceneName(), stage); });
+    world.setBackend(&backend);
+    world.screen().width = track.screenWidth;
+    world.screen().height = track.screenHeight;
+    auto& watcher = world.system<VerdictWatcher>();
+    watcher.stage = stage;
+    watcher.backend = &backend;
+
+    if (!world.loadSceneNow("intro")) {
+        std::cerr << "strokefall: the entry scene could not be loaded (see the log)\n";
+        return 1;
+    }
+    // A stage that never comes up within a minute of play leaves the verdict undecided.
+    const long waitLimit = 3600;
+    Verdict verdict = Verdict::Undecided;
+    for (long frame = 0; !world.quitRequested(); ++frame) {
+        world.runFrame();
+        if (watcher.decided) {
+            verdict = watcher.verdict;
+            break;
+        }
+        if (backend.trackStarted() && backend.trackFrame() >= track.frames - 1) {
+            verdict = readVerdict(world);
+            break;
+        }
+        if (!backend.trackStarted() && frame >= waitLimit) break;
+    }
+    world.shutdown();
+    std::cout << "verdict: " << text(verdict) << std::endl;
+    return 0;
+}
+
+}  // namespace app

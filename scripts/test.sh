@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite. Without a display the
+# window tests run inside a virtual X server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/build.sh
+cd build
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1280x24" ctest --output-on-failure --parallel "$(nproc)" "$@"
+fi
+exec ctest --output-on-failure --parallel "$(nproc)" "$@"
