@@ -1,0 +1,218 @@
+// Scene and template files: field binding, references, template copies, scene loads with
+// survivors, and the faults a bad file is refused for.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/scene/content_library.h"
+
+using engine::Object;
+using engine::World;
+
+namespace {
+
+class Probe : public engine::Behaviour {
+public:
+    int PARAM_SKIN = 0;
+    float speed = 0.0f;
+    bool flag = false;
+    std::string label;
+    glm::vec3 offset{0.0f};
+    std::vector<int> list;
+    engine::Ref<Object> objectTarget;
+    engine::Ref<Probe> peer;
+    engine::Prefab prefabEffect;
+    int awakeSeenSkin = -1;
+
+    static void describe(engine::FieldSet<Probe>& f) {
+        f.field("PARAM_SKIN", &Probe::PARAM_SKIN)
+            .field("speed", &Probe::speed)
+            .field("flag", &Probe::flag)
+            .field("label", &Probe::label)
+            .field("offset", &Probe::offset)
+            .field("list", &Probe::list)
+            .field("objectTarget", &Probe::objectTarget)
+            .field("peer", &Probe::peer)
+            .field("prefabEffect", &Probe::prefabEffect);
+    }
+    void awake() override { awakeSeenSkin = PARAM_SKIN; }
+};
+
+class Keeper : public engine::Behaviour {
+public:
+    void awake() override { world().keepAcrossScenes(object()); }
+};
+
+const engine::ComponentRegistry& registry() {
+    static engine::ComponentRegistry r = [] {
+        engine::ComponentRegistry reg;
+        reg.add<Probe>("Probe");
+        reg.add<Keeper>("Keeper");
+        return reg;
+    }();
+    return r;
+}
+
+/// Scenes held as text, built through the real loader.
+class TextScenes : public engine::SceneSource {
+public:
+    explicit TextScenes(engine::ContentLibrary& lib) : lib_(lib) {}
+    bool has(const std::string& name) const override { return scenes.count(name) > 0; }
+    bool build(World& w, const std::string& name, std::vector<std::unique_ptr<Object>>& roots,
+               std::string& error) override {
+        return lib_.buildFromText(w, name + ".json", scenes.at(name), roots, error);
+    }
+    std::map<std::string, std::string> scenes;
+
+private:
+    engine::ContentLibrary& lib_;
+};
+
+class SceneTest : public ::testing::Test {
+protected:
+    SceneTest() : lib("/nonexistent", registry()), scenes(lib) {
+        world.log().setEchoToStderr(false);
+        world.log().setCapture(true);
+        world.setSceneSource(&scenes);
+    }
+    bool build(const std::string& text, std::string& error) {
+        std::vector<std::unique_ptr<Object>> roots;
+        bool ok = lib.buildFromText(world, "t.json", text, roots, error);
+        for (auto& r : roots) world.adopt(std::move(r));
+        return ok;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world.frame(1.0 / 60.0);
+    }
+    World world;
+    engine::ContentLibrary lib;
+    TextScenes scenes;
+};
+
+TEST_F(SceneTest, FieldsAndReferencesAreBoundBeforeAwake) {
+    std::string err;
+    ASSERT_TRUE(lib.addTemplateFromText("fx", R"({"object": {"name": "fx"}})", err)) << err;
+    ASSERT_TRUE(build(R"({"objects": [
+        {"name": "A", "position": [1, 2, 3], "components": [{"class": "Probe", "PARAM_SKIN": 3,
+          "speed": 1.5, "flag": true, "label": "hi", "offset": [0, 1, 0], "list": [4, 5],
+          "objectTarget": {"ref": "B/Inner"}, "peer": {"ref": "B"}, "prefabEffect": {"template": "fx"}}]},
+        {"name": "B", "components": [{"class": "Probe"}], "children": [{"name": "Inner", "active": false}]}
+    ]})", err)) << err;
+    Object* a = world.find("A");
+    ASSERT_NE(a, nullptr);
+    auto* p = a->getComponent<Probe>();
+    EXPECT_EQ(p->awakeSeenSkin, 3);
+    EXPECT_FLOAT_EQ(p->speed, 1.5f);
+    EXPECT_TRUE(p->flag);
+    EXPECT_EQ(p->label, "hi");
+    EXPECT_EQ(p->list, (std::vector<int>{4, 5}));
+    EXPECT_EQ(p->objectTarget.get()->name(), "Inner");
+    EXPECT_EQ(p->peer.get(), world.find("B")->getComponent<Probe>());
+    ASSERT_TRUE(p->prefabEffect);
+    EXPECT_FLOAT_EQ(a->transform().position().z, 3.0f);
+}
+
+TEST_F(SceneTest, TemplateCopiesGetTheirOwnInnerReferences) {
+    std::string err;
+    auto t = lib.addTemplateFromText("pair", R"({"object": {"name": "pair",
+        "components": [{"class": "Probe", "objectTarget": {"ref": "child"}}],
+        "children": [{"name": "child"}]}})", err);
+    ASSERT_TRUE(t) << err;
+    Object* one = world.spawn(*t, {1, 0, 0}, glm::quat(1, 0, 0, 0));
+    Object* two = world.spawn(*t, {2, 0, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->getComponent<Probe>()->objectTarget.get(), one->findChild("child"));
+    EXPECT_EQ(two->getComponent<Probe>()->objectTarget.get(), two->findChild("child"));
+    EXPECT_FLOAT_EQ(two->transform().position().x, 2.0f);
+}
+
+struct BadFile {
+    const char* what;
+    const char* text;
+    const char* expected;  // part of the message
+};
+
+class BadSceneTest : public SceneTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadSceneTest, IsRefusedWithFilePathAndReason) {
+    std::string err;
+    EXPECT_FALSE(build(GetParam().text, err));
+    EXPECT_NE(err.find("t.json"), std::string::npos) << err;
+    EXPECT_NE(err.find(GetParam().expected), std::string::npos) << err;
+    EXPECT_TRUE(world.roots().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadSceneTest,
+    ::testing::Values(
+        BadFile{"not json", "{", "not valid JSON"},
+        BadFile{"no objects", R"({"things": []})", "$"},
+        BadFile{"unknown class", R"({"objects": [{"name": "a", "components": [{"class": "Nope"}]}]})",
+                "$.objects[0].components[0].class: unknown class \"Nope\""},
+        BadFile{"unknown field", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "skin": 1}]}]})",
+                "$.objects[0].components[0].skin: unknown field"},
+        BadFile{"wrong type", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "PARAM_SKIN": "x"}]}]})",
+                "$.objects[0].components[0].PARAM_SKIN: expected an integer"},
+        BadFile{"float for int", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "PARAM_SKIN": 1.5}]}]})",
+                "PARAM_SKIN"},
+        BadFile{"dangling reference",
+                R"({"objects": [{"name": "a", "children": [{"name": "b", "components": [{"class": "Probe", "objectTarget": {"ref": "a/zz"}}]}]}]})",
+                "$.objects[0].children[0].components[0].objectTarget: dangling reference"},
+        BadFile{"reference to the wrong component",
+                R"({"objects": [{"name": "a", "components": [{"class": "Probe", "peer": {"ref": "b"}}]}, {"name": "b"}]})",
+                "no component of the referenced type"},
+        BadFile{"missing template", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "prefabEffect": {"template": "none"}}]}]})",
+                "no template named"},
+        BadFile{"template name escaping the folder", R"({"objects": [{"template": "../../etc/passwd"}]})",
+                "bad template name"},
+        BadFile{"bad position", R"({"objects": [{"name": "a", "position": [1, 2]}]})", "$.objects[0].position"},
+        BadFile{"unknown object key", R"({"objects": [{"name": "a", "colour": 1}]})", "$.objects[0].colour: unknown key"},
+        BadFile{"nameless object", R"({"objects": [{}]})", "needs a \"name\""},
+        BadFile{"int out of range", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "PARAM_SKIN": 9999999999}]}]})",
+                "out of 32-bit range"}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+TEST_F(SceneTest, SceneLoadHappensAtTheEndOfTheFrameAndSurvivorsStay) {
+    scenes.scenes["one"] = R"({"objects": [{"name": "Keep", "components": [{"class": "Keeper"}]}, {"name": "Gone"}]})";
+    scenes.scenes["two"] = R"({"objects": [{"name": "Fresh", "components": [{"class": "Probe"}]}]})";
+    ASSERT_TRUE(world.loadSceneNow("one"));
+    engine::Ref<Object> gone(world.find("Gone"));
+    world.loadScene("two");
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(world.sceneName(), "one");
+    frames(1);
+    EXPECT_EQ(world.sceneName(), "two");
+    EXPECT_FALSE(gone);
+    EXPECT_NE(world.find("Keep"), nullptr);
+    Object* fresh = world.find("Fresh");
+    ASSERT_NE(fresh, nullptr);
+    auto* p = fresh->getComponent<Probe>();
+    EXPECT_EQ(p->awakeSeenSkin, 0);  // awake has run
+}
+
+TEST_F(SceneTest, UnknownOrBrokenSceneKeepsTheCurrentOne) {
+    scenes.scenes["one"] = R"({"objects": [{"name": "Here"}]})";
+    scenes.scenes["broken"] = R"({"objects": [{"name": "x", "components": [{"class": "Nope"}]}]})";
+    ASSERT_TRUE(world.loadSceneNow("one"));
+    world.loadScene("nowhere");
+    frames(1);
+    EXPECT_EQ(world.sceneName(), "one");
+    EXPECT_NE(world.find("Here"), nullptr);
+    EXPECT_TRUE(world.log().contains("scene load failed: no scene named \"nowhere\""));
+    world.loadScene("broken");
+    frames(1);
+    EXPECT_EQ(world.sceneName(), "one");
+    EXPECT_NE(world.find("Here"), nullptr);
+}
+
+}  // namespace
