@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"nameless object", R"({"objects": [{}]})", "needs a \"name\""},
         BadFile{"int out of range", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "PARAM_SKIN": 9999999999}]}]})",
                 "out of 32-bit range"}),
-    [](const auto& info) {
-        std::string n = info.param.what;
+    [](const auto& p) {
+        std::string n = p.param.what;
         for (char& c : n)
             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
