@@ -1,0 +1,107 @@
+// The game's program as a player or a script runs it: fresh and later launches, the store dump,
+// and refusing a bad track.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+/// Runs the game binary with ARGS (already quoted), capturing standard output and error.
+Result run(const std::string& args) {
+    std::string cmd = std::string("'") + STROKEFALL_BINARY + "' " + args + " 2>&1";
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("strokefall-app-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string dataArg() const { return "--data-dir '" + dir.string() + "'"; }
+    fs::path dir;
+};
+
+TEST_F(AppTest, FirstAndSecondLaunchHeadless) {
+    Result first = run("--headless --frames 60 " + dataArg());
+    ASSERT_EQ(first.status, 0) << first.out;
+    auto reset = first.out.find("=== RESET DATA ===");
+    auto save = first.out.find("=== SAVE DATA ===");
+    ASSERT_NE(reset, std::string::npos) << first.out;
+    ASSERT_NE(save, std::string::npos);
+    EXPECT_LT(reset, save);
+
+    Result dump = run(dataArg() + " --dump-store");
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    std::istringstream lines(dump.out);
+    std::string line, previous;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_LT(previous, line);  // sorted by key
+        previous = line;
+    }
+    EXPECT_EQ(count, 260);
+    EXPECT_NE(dump.out.find("check\tint\t1\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("data_active_count\tint\t1\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("data_dl_version\tstring\t" STROKEFALL_VERSION "\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("data_stage_status[255]\tint\t0\n"), std::string::npos);
+
+    Result second = run("--headless --frames 60 " + dataArg());
+    ASSERT_EQ(second.status, 0) << second.out;
+    EXPECT_NE(second.out.find("=== CONTINUE DATA ==="), std::string::npos);
+    Result dump2 = run(dataArg() + " --dump-store");
+    EXPECT_NE(dump2.out.find("data_active_count\tint\t2\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "strokefall.log"));
+}
+
+TEST_F(AppTest, MalformedTracksAreRefused) {
+    const char* tracks[] = {
+        "{",
+        R"({"stage": 2, "screen": [720, 1280]})",
+        R"({"stage": 40, "frames": 10})",
+        R"({"frames": 10, "pointer": [{"frame": 3, "held": [1, 2]}]})",
+        R"({"frames": 10, "pointer": [{"frame": 5, "down": [1, 2]}, {"frame": 4, "up": [1, 2]}]})",
+        R"({"frames": 10, "extra": 1})",
+    };
+    for (const char* t : tracks) {
+        fs::path file = dir / "track.json";
+        std::ofstream(file) << t;
+        Result r = run("--replay '" + file.string() + "' " + dataArg());
+        EXPECT_NE(r.status, 0) << t;
+        EXPECT_NE(r.out.find("track"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("verdict:"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(AppTest, UnknownOptionIsRefused) {
+    Result r = run("--fly");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("unknown option --fly"), std::string::npos);
+}
+
+}  // namespace
