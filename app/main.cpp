@@ -16,6 +16,7 @@
 #include "app/url_opener.h"
 #include "engine/core/world.h"
 #include "engine/platform/headless/headless_backend.h"
+#include "engine/scene/content_check.h"
 #include "engine/scene/content_library.h"
 #include "engine/store/key_value_store.h"
 #if __has_include("engine/store/sqlite_store.h")
@@ -128,6 +129,16 @@ int main(int argc, char** argv) {
     appInfo.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
     appInfo.openUrl = [](const std::string& url) { return app::openUrl(url); };
 
+    if (opt.checkContent) {
+        engine::ComponentRegistry registry;
+        game::registerAllComponents(registry);
+        engine::ContentLibrary content(appInfo.contentDir, registry);
+        world.log().setEchoToStderr(false);
+        auto faults = engine::checkAllContent(world, content);
+        for (auto& f : faults) std::cerr << f << "\n";
+        std::cout << (faults.empty() ? "content: all files load\n" : "content: faults found\n");
+        return faults.empty() ? 0 : 1;
+    }
     if (!readSettings(appInfo.contentDir + "/settings.json", appInfo.settings, error) ||
         (!opt.configFile.empty() && !readSettings(opt.configFile, appInfo.settings, error))) {
         std::cerr << "strokefall: " << error << "\n";

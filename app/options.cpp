@@ -8,7 +8,7 @@ namespace app {
 const char* usage() {
     return "usage: strokefall [--headless] [--frames N] [--replay FILE] [--data-dir DIR]\n"
            "                  [--config FILE] [--content DIR] [--screenshot FILE --frames N]\n"
-           "                  [--dump-store]\n";
+           "                  [--dump-store] [--check-content]\n";
 }
 
 static bool toInt(const char* s, int& out) {
@@ -32,6 +32,7 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
         };
         if (a == "--headless") out.headless = true;
         else if (a == "--dump-store") out.dumpStore = true;
+        else if (a == "--check-content") out.checkContent = true;
         else if (a == "--help" || a == "-h") out.help = true;
         else if (a == "--frames") {
             std::string v;

@@ -13,6 +13,7 @@ struct Options {
     std::string contentDir;
     std::string screenshotFile;
     bool dumpStore = false;
+    bool checkContent = false;
     bool help = false;
 };
 

@@ -98,6 +98,12 @@ TEST_F(AppTest, MalformedTracksAreRefused) {
     }
 }
 
+TEST_F(AppTest, EveryShippedSceneAndTemplateLoads) {
+    Result r = run("--check-content " + dataArg());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("content: all files load"), std::string::npos) << r.out;
+}
+
 TEST_F(AppTest, UnknownOptionIsRefused) {
     Result r = run("--fly");
     EXPECT_EQ(r.status, 2);
