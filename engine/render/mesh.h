@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace engine {
+
+/// Triangles in object space: positions, optional per-vertex normals and an index list. Meshes
+/// without normals are shaded flat by the renderer. Every change bumps `revision`, which is how
+/// the renderer knows to upload again.
+class Mesh {
+public:
+    Mesh() = default;
+
+    const std::vector<glm::vec3>& positions() const { return positions_; }
+    const std::vector<glm::vec3>& normals() const { return normals_; }
+    const std::vector<std::uint32_t>& indices() const { return indices_; }
+    bool hasNormals() const { return !normals_.empty() && normals_.size() == positions_.size(); }
+    std::uint64_t revision() const { return revision_; }
+
+    /// Replaces the positions; normals that no longer match are dropped.
+    void setPositions(std::vector<glm::vec3> positions);
+    /// Copies COUNT positions into the mesh's own storage (no allocation when it has room).
+    void setPositions(const glm::vec3* positions, std::size_t count);
+    void setNormals(std::vector<glm::vec3> normals);
+    /// Replaces the triangle list (three indices per triangle).
+    void setIndices(std::vector<std::uint32_t> indices);
+    void setIndices(const std::uint32_t* indices, std::size_t count);
+    /// Empties the mesh.
+    void clear();
+    /// Indices that point past the positions are a content fault: true when all are in range.
+    bool valid() const;
+
+    /// Unit primitives centred on the origin: box (1 wide), sphere (diameter 1), capsule (height 2,
+    /// radius 0.5, along y), cylinder (height 2, radius 0.5, along y), quad (1 x 1 in x-y, facing -z).
+    static std::shared_ptr<Mesh> makeBox();
+    static std::shared_ptr<Mesh> makeSphere(int slices = 24, int stacks = 16);
+    static std::shared_ptr<Mesh> makeCapsule(int slices = 24, int stacks = 16);
+    static std::shared_ptr<Mesh> makeCylinder(int slices = 24);
+    static std::shared_ptr<Mesh> makeQuad();
+    /// The primitive of that name, newly built; null for an unknown name.
+    static std::shared_ptr<Mesh> makePrimitive(std::string_view name);
+
+private:
+    void touch();
+    std::vector<glm::vec3> positions_;
+    std::vector<glm::vec3> normals_;
+    std::vector<std::uint32_t> indices_;
+    std::uint64_t revision_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/sprite_atlas.h"
+
+namespace engine {
+
+class Font;
+
+/// One corner of a painted quad. POSITION is in screen pixels (origin bottom left) with z the
+/// clip-space depth; SHAPE says how the fragment is coloured (see Painter).
+struct PaintVertex {
+    glm::vec3 position;
+    glm::vec2 uv;
+    glm::vec4 color;
+    glm::vec4 shape;
+};
+
+/// Where painted quads go: among the scene's meshes (depth-tested), over the scene, or on the
+/// screen overlay.
+enum class PaintLayer { World = 0, WorldOnTop = 1, Screen = 2 };
+
+/// Collects flat quads (rounded rectangles, soft shadows, distance-field sprites and text) into
+/// reusable vertex lists that the renderer draws in one call per layer. Holds no GPU state, so it
+/// works headless; the lists keep their capacity between frames.
+class Painter {
+public:
+    static constexpr int kLayers = 3;
+
+    /// Empties every layer (capacity kept).
+    void clear();
+    void setLayer(PaintLayer layer) { layer_ = static_cast<int>(layer); }
+    /// A rectangle of half-size HALF about CENTER with corner RADIUS, turned by ANGLE radians;
+    /// SOFTNESS > 1 blurs the edge over that many pixels (for shadows).
+    void rect(glm::vec2 center, glm::vec2 half, const glm::vec4& color, float radius = 0.0f,
+              float softness = 0.0f, float angle = 0.0f, float depth = 0.0f);
+    /// A distance-field sprite stretched over MIN..MAX, tinted COLOR.
+    void sprite(const AtlasRegion& region, glm::vec2 min, glm::vec2 max, const glm::vec4& color,
+                float depth = 0.0f);
+    /// Lays TEXT out at SIZE pixels per line. ALIGN says which point of the text block sits at
+    /// AT: (0, 0) its bottom left, (0.5, 0.5) its centre, (1, 1) its top right. Returns the
+    /// block's size in pixels.
+    glm::vec2 text(const Font& font, std::string_view text, glm::vec2 at, float size, const glm::vec4& color,
+                   glm::vec2 align = glm::vec2(0.5f), float depth = 0.0f);
+    const std::vector<PaintVertex>& vertices(PaintLayer layer) const {
+        return layers_[static_cast<int>(layer)];
+    }
+    /// Line spacing as a multiple of the text size.
+    static constexpr float kLineSpacing = 1.2f;
+
+private:
+    void quad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const glm::vec4& color, const glm::vec4& shape,
+              float depth);
+    std::vector<PaintVertex> layers_[kLayers];
+    int layer_ = static_cast<int>(PaintLayer::Screen);
+};
+
+}  // namespace engine
