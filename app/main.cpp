@@ -19,10 +19,7 @@
 #include "engine/scene/content_check.h"
 #include "engine/scene/content_library.h"
 #include "engine/store/key_value_store.h"
-#if __has_include("engine/store/sqlite_store.h")
 #include "engine/store/sqlite_store.h"
-#define STROKEFALL_HAS_STORE 1
-#endif
 #include "game/game_components.h"
 
 #if __has_include("engine/platform/sdl2/sdl_backend.h")
@@ -77,7 +74,7 @@ bool readSettings(const std::string& path, std::map<std::string, std::string>& o
     return true;
 }
 
-[[maybe_unused]] int dumpStore(engine::KeyValueStore& store) {
+int dumpStore(engine::KeyValueStore& store) {
     store.forEach([](const std::string& key, engine::KeyValueStore::Type type, int i, const std::string& s) {
         if (type == engine::KeyValueStore::Type::Int) std::cout << key << "\tint\t" << i << "\n";
         else std::cout << key << "\tstring\t" << s << "\n";
@@ -145,10 +142,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-#ifndef STROKEFALL_HAS_STORE
-    std::cerr << "strokefall: built without a store\n";
-    return 1;
-#else
     auto store = engine::SqliteStore::open(dataDir + "/progress.db", world.log(), error);
     if (!store) {
         std::cerr << "strokefall: " << error << "\n";
@@ -197,5 +190,4 @@ int main(int argc, char** argv) {
 #endif
     world.shutdown();
     return 0;
-#endif
 }
