@@ -1,9 +1,20 @@
 #include "engine/scene/registry.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 
 namespace engine {
 
 void registerUiComponents(ComponentRegistry& registry) {
-    (void)registry;
+    registry.add<Canvas>("Canvas");
+    registry.add<RectTransform>("RectTransform");
+    registry.add<Image>("Image");
+    registry.add<Text>("Text");
+    registry.add<Button>("Button");
+    registry.add<CanvasGroup>("CanvasGroup");
 }
 
 }  // namespace engine

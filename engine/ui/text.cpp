@@ -1,0 +1,16 @@
+#include "engine/ui/text.h"
+
+namespace engine {
+
+void Text::describe(FieldSet<Text>& f) {
+    f.field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("color", &Text::color)
+        .field("alignment", &Text::alignment)
+        .field("verticalAlignment", &Text::verticalAlignment)
+        .field("bold", &Text::bold)
+        .field("shrinkToFit", &Text::shrinkToFit)
+        .field("raycastTarget", &Text::raycastTarget);
+}
+
+}  // namespace engine

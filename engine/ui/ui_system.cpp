@@ -1,0 +1,188 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/render/painter.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+
+// Systems die together with their world and no render runs then, so the hook is never removed.
+UiSystem::UiSystem(World& world) : System(world) { world.system<RenderSystem>().addHook(this); }
+
+void UiSystem::add(Canvas* c) {
+    if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
+}
+void UiSystem::remove(Canvas* c) { std::erase(canvases_, c); }
+
+const std::vector<Canvas*>& UiSystem::sortedCanvases() const {
+    sorted_.clear();
+    for (Canvas* c : canvases_)
+        if (c->shown()) sorted_.push_back(c);
+    std::stable_sort(sorted_.begin(), sorted_.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return sorted_;
+}
+
+template <class Fn>
+void UiSystem::visit(Object& o, const Node& parent, bool visual, Fn& fn) const {
+    if (!o.activeSelf() || o.destroying()) return;
+    Node n = parent;
+    if (const RectTransform* rt = o.getComponent<RectTransform>()) {
+        const Transform& t = o.transform();
+        const glm::vec2 own(t.localScale());
+        n.rect = rt->place(parent.rect, parent.unit, parent.scale, glm::vec2(t.localPosition()), own);
+        n.scale = parent.scale * own;
+    }
+    if (visual)
+        if (const Button* b = o.getComponent<Button>(); b && b->pressed_ && pressedOver_ && b->enabled()) {
+            const glm::vec2 c = n.rect.center(), h = n.rect.size() * 0.5f * b->pressedScale;
+            n.rect = Rect{c - h, c + h};
+            n.scale *= b->pressedScale;
+        }
+    if (const CanvasGroup* g = o.getComponent<CanvasGroup>(); g && g->enabled()) {
+        n.alpha *= g->alpha;
+        n.blocks = n.blocks && g->blocksRaycasts;
+        n.interactable = n.interactable && g->interactable;
+    }
+    fn(o, n);
+    for (auto& ch : o.children()) visit(*ch, n, visual, fn);
+}
+
+template <class Fn>
+void UiSystem::walk(const Canvas& c, bool visual, Fn& fn) const {
+    const Screen& s = world().screen();
+    Node root;
+    root.rect = Rect{{0.0f, 0.0f}, {float(s.width), float(s.height)}};
+    root.unit = c.scaleFactor(s.width, s.height);
+    Object& top = c.object();
+    // The canvas object's own rectangle is the screen whatever its layout says.
+    fn(top, root);
+    for (auto& ch : top.children()) visit(*ch, root, visual, fn);
+}
+
+bool UiSystem::rectOf(const Object& object, Rect& out) const {
+    bool found = false;
+    auto fn = [&](Object& o, const Node& n) {
+        if (&o == &object) {
+            out = n.rect;
+            found = true;
+        }
+    };
+    for (Canvas* c : sortedCanvases()) {
+        if (!object.isDescendantOf(&c->object())) continue;
+        walk(*c, false, fn);
+        if (found) return true;
+    }
+    return false;
+}
+
+Button* UiSystem::hitTest(glm::vec2 px) const {
+    const auto& order = sortedCanvases();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Object* hit = nullptr;
+        bool hitInteractable = true;
+        auto fn = [&](Object& o, const Node& n) {
+            if (!n.blocks || !n.rect.contains(px)) return;
+            const Image* img = o.getComponent<Image>();
+            const Text* txt = o.getComponent<Text>();
+            const bool target = (img && img->enabled() && img->raycastTarget) ||
+                                (txt && txt->enabled() && txt->raycastTarget);
+            if (!target) return;
+            // Later in the walk is drawn later, so on top.
+            hit = &o;
+            hitInteractable = n.interactable;
+        };
+        walk(**it, false, fn);
+        if (!hit) continue;
+        for (Object* o = hit; o; o = o->parent()) {
+            if (Button* b = o->getComponent<Button>(); b && b->enabled())
+                return b->interactable && hitInteractable ? b : nullptr;
+            if (o == &(*it)->object()) break;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void UiSystem::lateUpdate(float) {
+    const Pointer& p = world().pointer();
+    if (p.wentDown) {
+        if (Button* old = pressed_.get()) old->pressed_ = false;
+        Button* b = hitTest(p.position);
+        pressed_ = b;
+        pressedOver_ = b != nullptr;
+        if (b) b->pressed_ = true;
+    } else if (p.held && pressed_) {
+        pressedOver_ = hitTest(p.position) == pressed_.get();
+    }
+    if (p.wentUp) {
+        Button* b = pressed_.get();
+        pressed_ = nullptr;
+        pressedOver_ = false;
+        if (b) {
+            b->pressed_ = false;
+            if (hitTest(p.position) == b) b->click();
+        }
+    }
+}
+
+void UiSystem::paintOverlay(Painter& painter) {
+    RenderSystem& rs = world().system<RenderSystem>();
+    const IconSet& icons = rs.icons();
+    painter.setLayer(PaintLayer::Screen);
+    auto fn = [&](Object& o, const Node& n) {
+        const glm::vec2 c = n.rect.center(), half = n.rect.size() * 0.5f;
+        if (const Image* img = o.getComponent<Image>(); img && img->enabled()) {
+            glm::vec4 col = img->color;
+            col.a *= n.alpha;
+            const float radius = img->radius * n.unit * n.scale.y;
+            if (img->shadow > 0.0f && col.a > 0.0f && img->icon.empty()) {
+                const float d = img->shadow * n.unit * n.scale.y;
+                painter.rect(c + glm::vec2(0.0f, -d * 0.45f), half, glm::vec4(0.0f, 0.0f, 0.1f, 0.28f * col.a),
+                             radius, std::max(2.0f, d));
+            }
+            if (!img->icon.empty()) {
+                if (const AtlasRegion* r = icons.find(img->icon)) {
+                    const float side = std::min(half.x, half.y);
+                    if (img->shadow > 0.0f) {
+                        const glm::vec2 off(0.0f, -img->shadow * n.unit * n.scale.y * 0.3f);
+                        painter.sprite(*r, c - side + off, c + side + off,
+                                       glm::vec4(0.0f, 0.0f, 0.1f, 0.25f * col.a));
+                    }
+                    painter.sprite(*r, c - side, c + side, col);
+                }
+            } else {
+                painter.rect(c, half, col, radius);
+            }
+        }
+        if (const Text* t = o.getComponent<Text>(); t && t->enabled() && !t->text.empty()) {
+            if (const Font* f = rs.font(t->bold)) {
+                float size = t->fontSize * n.unit * n.scale.y;
+                if (t->shrinkToFit) {
+                    const float w = f->measure(t->text, size);
+                    if (w > n.rect.size().x && w > 0.0f) size *= n.rect.size().x / w;
+                }
+                const float ax = t->alignment == Text::Align::Left ? 0.0f
+                                 : t->alignment == Text::Align::Right ? 1.0f : 0.5f;
+                const float ay = t->verticalAlignment == Text::VAlign::Bottom ? 0.0f
+                                 : t->verticalAlignment == Text::VAlign::Top ? 1.0f : 0.5f;
+                const glm::vec2 at(n.rect.min.x + n.rect.size().x * ax, n.rect.min.y + n.rect.size().y * ay);
+                glm::vec4 col = t->color;
+                col.a *= n.alpha;
+                painter.text(*f, t->text, at, size, col, glm::vec2(ax, ay));
+            }
+        }
+    };
+    for (Canvas* c : sortedCanvases()) walk(*c, true, fn);
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/ref.h"
+#include "engine/core/system.h"
+#include "engine/render/render_hook.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/ui_actions.h"
+
+namespace engine {
+
+class Button;
+class Canvas;
+class Object;
+
+/// The world's screen overlay: lays out every shown canvas, turns pointer presses into button
+/// taps after the frame's updates (the pointer itself is left as it is, so a tap on a button is
+/// also a stroke), and paints the overlay at the end of the frame. Works headless: layout and
+/// taps need no window.
+class UiSystem : public System, public RenderHook {
+public:
+    explicit UiSystem(World& world);
+
+    void add(Canvas* c);
+    void remove(Canvas* c);
+    UiActions& actions() { return actions_; }
+
+    /// Rectangle in pixels of an overlay object under a shown canvas; false when it is not under
+    /// one or is hidden.
+    bool rectOf(const Object& object, Rect& out) const;
+    /// The button that a tap at PIXELS would press (the topmost tap target there must belong to
+    /// it), or null.
+    Button* hitTest(glm::vec2 pixels) const;
+
+    void lateUpdate(float dt) override;
+    void paintOverlay(Painter& painter) override;
+
+private:
+    struct Node {
+        Rect rect;
+        glm::vec2 scale{1.0f};
+        float unit = 1.0f;
+        float alpha = 1.0f;
+        bool blocks = true;
+        bool interactable = true;
+    };
+    template <class Fn>
+    void visit(Object& o, const Node& parent, bool visual, Fn& fn) const;
+    template <class Fn>
+    void walk(const Canvas& c, bool visual, Fn& fn) const;
+    const std::vector<Canvas*>& sortedCanvases() const;
+
+    std::vector<Canvas*> canvases_;
+    mutable std::vector<Canvas*> sorted_;
+    UiActions actions_;
+    Ref<Button> pressed_;
+    bool pressedOver_ = false;
+};
+
+}  // namespace engine
