@@ -1,0 +1,68 @@
+#include "engine/anim/animation_clip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+namespace {
+
+glm::quat toQuat(const glm::vec4& v) { return glm::quat(v.w, v.x, v.y, v.z); }
+glm::vec4 fromQuat(const glm::quat& q) { return glm::vec4(q.x, q.y, q.z, q.w); }
+
+}  // namespace
+
+glm::vec4 mixProperty(AnimProperty property, const glm::vec4& a, const glm::vec4& b, float w) {
+    if (w <= 0.0f) return a;
+    if (w >= 1.0f) return b;
+    if (property == AnimProperty::Rotation)
+        return fromQuat(glm::normalize(glm::slerp(toQuat(a), toQuat(b), w)));
+    return glm::mix(a, b, w);
+}
+
+glm::vec4 AnimationClip::sample(std::size_t i, float t, const glm::vec4* first) const {
+    const AnimationCurve& c = curves[i];
+    const std::size_t n = c.times.size();
+    auto value = [&](std::size_t k) -> const glm::vec4& { return (k == 0 && first) ? *first : c.values[k]; };
+    if (n == 1 || t <= c.times.front()) return value(0);
+    if (t >= c.times.back()) return value(n - 1);
+    // First key strictly after t; keys are few, so a binary search per curve is cheap enough.
+    std::size_t hi = static_cast<std::size_t>(std::upper_bound(c.times.begin(), c.times.end(), t) - c.times.begin());
+    std::size_t lo = hi - 1;
+    float span = c.times[hi] - c.times[lo];
+    float w = span > 0.0f ? (t - c.times[lo]) / span : 1.0f;
+    return mixProperty(c.property, value(lo), value(hi), w);
+}
+
+float AnimationClip::wrap(double t) const {
+    if (loop) {
+        double m = std::fmod(t, static_cast<double>(length));
+        if (m < 0.0) m += length;
+        return static_cast<float>(m);
+    }
+    return static_cast<float>(std::clamp(t, 0.0, static_cast<double>(length)));
+}
+
+void AnimationClip::eventsBetween(double from, double to, bool includeFrom,
+                                  std::vector<const AnimationEventKey*>& out) const {
+    if (events.empty() || to < from) return;
+    const double len = length;
+    auto passed = [&](double u) { return (u > from || (includeFrom && u == from)) && u <= to; };
+    if (!loop) {
+        for (const auto& e : events)
+            if (passed(e.time)) out.push_back(&e);
+        return;
+    }
+    double firstPass = std::floor(from / len);
+    double lastPass = std::min(std::floor(to / len), firstPass + kMaxPassesPerStep - 1);
+    for (double k = firstPass; k <= lastPass; k += 1.0) {
+        for (const auto& e : events) {
+            double u = k * len + e.time;
+            if (passed(u)) out.push_back(&e);
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/anim/animation_clip.h"
+#include "engine/anim/animator_controller.h"
+
+namespace engine {
+
+/// Clips and controllers of one content folder (`animations/NAME.json`), each loaded once and
+/// shared. A clip file holds
+///
+///   { "length": 0.4,            seconds, > 0; default: the last key or event time
+///     "loop": false,
+///     "curves": [ { "path": "arm_L/hand_L",       names from the animated object; "" itself
+///                   "property": "rotation",       "position" | "rotation" | "scale"
+///                   "startFromPose": false,       first key := the value when the clip starts
+///                   "keys": [[0, 0, 0, 0], [0.4, 0, 0, 90]] } ],
+///     "events": [ { "time": 0.4, "function": "DidShow_FrameEvent" } ] }
+///
+/// Keys are [time, x, y, z] with times not decreasing; rotations are Euler degrees [t, x, y, z]
+/// (applied z, x, y as in scenes) or a quaternion [t, x, y, z, w]; a scale may be [t, s].
+/// A controller file holds
+///
+///   { "states": [ { "name": "IDLE", "clip": "chara_idle", "speed": 1 }, ... ],
+///     "default": "IDLE",
+///     "transitions": [ { "from": "any", "to": "ATTACK", "trigger": "isAttack",
+///                        "exitTime": 1.0, "duration": 0.1 } ] }
+///
+/// where "clip" names a clip file or holds a clip inline, "from" is a state or "any", a
+/// transition needs a trigger or an exit time (passes of the source state), and "duration" is
+/// the cross-fade in units of the source state's length.
+class AnimationLibrary {
+public:
+    using ClipPtr = std::shared_ptr<const AnimationClip>;
+    using ControllerPtr = std::shared_ptr<const AnimatorController>;
+    using ClipResolver = std::function<ClipPtr(const std::string&, std::string&)>;
+
+    /// Files are read from CONTENT_DIR/animations; an empty folder finds only added entries.
+    void setContentDir(const std::string& contentDir) { dir_ = contentDir; }
+    const std::string& contentDir() const { return dir_; }
+
+    /// The clip of that name, loaded on first use; null with the reason when missing or bad.
+    ClipPtr clip(const std::string& name, std::string& error);
+    /// The controller of that name, its named clips loaded through this library.
+    ControllerPtr controller(const std::string& name, std::string& error);
+    /// Registers a clip or controller from JSON text under NAME (tests, generated content).
+    ClipPtr addClipFromText(const std::string& name, const std::string& text, std::string& error);
+    ControllerPtr addControllerFromText(const std::string& name, const std::string& text, std::string& error);
+
+    /// Reads a clip; ERROR names the JSON path of a fault.
+    static std::shared_ptr<AnimationClip> parseClip(const nlohmann::json& j, const std::string& name,
+                                                    std::string& error);
+    /// Reads a controller; named clips come from RESOLVE.
+    static std::shared_ptr<AnimatorController> parseController(const nlohmann::json& j,
+                                                               const std::string& name,
+                                                               const ClipResolver& resolve,
+                                                               std::string& error);
+    /// A clip given in content either by name or inline.
+    ClipPtr clipFromSpec(const nlohmann::json& spec, std::string& error);
+
+private:
+    bool readJson(const std::string& name, nlohmann::json& out, std::string& error) const;
+    std::string dir_;
+    std::map<std::string, ClipPtr> clips_;
+    std::map<std::string, ControllerPtr> controllers_;
+};
+
+}  // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/anim/animation_clip.h"
+#include "engine/anim/animator_controller.h"
+#include "engine/anim/pose_mixer.h"
+#include "engine/core/component.h"
+#include "engine/scene/registry.h"
+
+namespace engine {
+
+/// A state machine of named states on one layer (layer 0): plays the current state's clip on
+/// the object's descendants, cross-fades between states, and follows the controller's trigger
+/// and exit-time transitions. Content names the controller ("controller": a file name under
+/// animations/ or the controller inline) and may set "speed".
+class Animator : public Component {
+public:
+    /// Multiplies every state's speed.
+    float speed = 1.0f;
+
+    static void describe(FieldSet<Animator>& f);
+    void onAttach() override;
+    void onDetach() override;
+
+    /// Plays CONTROLLER from its default state; null stops animating.
+    void setController(std::shared_ptr<const AnimatorController> controller);
+    const AnimatorController* controller() const { return controller_.get(); }
+    /// Whether the controller has a state named NAME.
+    bool hasState(const std::string& name) const;
+
+    /// Name of the state now playing (the one being left during a cross-fade); empty when none.
+    const std::string& currentStateName() const;
+    /// Length in seconds of one pass of the state now playing on layer 0 (the one being left
+    /// during a cross-fade); 0 without a controller.
+    float currentStateLength() const;
+    /// Running time of the state now playing in passes of its length (1 = one pass).
+    float currentNormalizedTime() const;
+    bool isInTransition() const { return fading_; }
+    /// The state a cross-fade is heading to; empty when none is under way.
+    const std::string& nextStateName() const;
+
+    /// Cross-fades to STATE, which starts from its beginning, over NORMALIZED_DURATION times the
+    /// current state's length in seconds (0: a cut). A fade already heading to STATE goes on
+    /// untouched. False (logged) when there is no such state.
+    bool crossFade(const std::string& state, float normalizedDuration);
+    /// Cuts to STATE from its beginning; false (logged) when there is no such state.
+    bool play(const std::string& state);
+    /// Sets the trigger NAME; it stays set until a transition takes it. False (logged once per
+    /// name) when no transition of the controller waits for it.
+    bool setTrigger(const std::string& name);
+    void resetTrigger(const std::string& name);
+    bool isTriggerSet(const std::string& name) const;
+
+    /// Advances by DT scaled seconds, takes transitions that hold, writes the pose and calls
+    /// the events passed. The animation system calls this once per frame.
+    void advance(float dt);
+
+private:
+    struct Playback {
+        int state = -1;
+        double time = 0.0;  // clip seconds since the state began
+        bool fresh = true;  // no step yet: an event at time 0 is still due
+        std::vector<glm::vec4> start;
+    };
+    void resolveContent();
+    void enter(Playback& p, int state);
+    void startFade(int state, float seconds);
+    void stepPlayback(Playback& p, float dt);
+    void sample(const Playback& p, std::vector<glm::vec4>& out) const;
+    void takeTransitions();
+    void logOnce(const std::string& line);
+
+    std::string controllerSpec_;  // a name, or inline JSON text
+    std::shared_ptr<const AnimatorController> controller_;
+    PoseMixer mixer_;
+    std::vector<std::vector<int>> stateChannels_;
+    std::vector<std::string> triggerNames_;
+    std::vector<bool> triggers_;
+    Playback cur_;
+    Playback next_;
+    bool fading_ = false;
+    bool fadeFromSnapshot_ = false;
+    float fadeElapsed_ = 0.0f;
+    float fadeSeconds_ = 0.0f;
+    std::vector<glm::vec4> snapshot_;
+    std::vector<glm::vec4> poseA_;
+    std::vector<glm::vec4> poseB_;
+    std::vector<const AnimationEventKey*> events_;
+    std::vector<std::string> logged_;
+    bool registered_ = false;
+};
+
+}  // namespace engine

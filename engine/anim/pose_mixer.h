@@ -1,0 +1,46 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/anim/animation_clip.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class Object;
+
+/// The transform properties that a player drives under its object, one channel per (object,
+/// property), each with the value it had when first bound (the rest pose). Players bind clip
+/// curves to channels once and then read and write channels every frame without looking up
+/// names or allocating.
+class PoseMixer {
+public:
+    /// Forgets every channel; later binds resolve paths from ROOT.
+    void reset(Object& root);
+    /// Channel for PATH's PROPERTY, added on first use; -1 when no object is at PATH.
+    int bind(const std::string& path, AnimProperty property);
+    /// Channel index of each curve of CLIP, -1 for curves whose object is missing.
+    void bindClip(const AnimationClip& clip, std::vector<int>& channels);
+
+    std::size_t size() const { return channels_.size(); }
+    AnimProperty property(int ch) const { return channels_[ch].property; }
+    const glm::vec4& rest(int ch) const { return channels_[ch].rest; }
+    /// The channel's current local value (a missing object reads as its rest value).
+    glm::vec4 read(int ch) const;
+    /// Sets the channel's local value; an object destroyed meanwhile is skipped.
+    void write(int ch, const glm::vec4& v) const;
+
+private:
+    struct Channel {
+        Ref<Object> target;
+        AnimProperty property;
+        glm::vec4 rest;
+        std::string path;
+    };
+    Object* root_ = nullptr;
+    std::vector<Channel> channels_;
+};
+
+}  // namespace engine
