@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/component.h"
+#include "engine/scene/registry.h"
+
+namespace engine {
+
+/// A burst of small flat pieces thrown from its object's position: COUNT pieces at SPEED (less
+/// up to SPEED_VARIATION of it) within SPREAD degrees of DIRECTION, pulled down by GRAVITY times
+/// 9.81, each living LIFETIME seconds (less up to LIFETIME_VARIATION of it), SIZE world units
+/// wide, coloured between COLOR and COLOR2, shrinking and fading as they age. Pieces live in
+/// world space, so they fly on when the emitter moves or is re-parented; they pause while the
+/// effect's own object is hidden. Random choices are seeded per effect, so runs repeat.
+class ParticleEffect : public Component {
+public:
+    int count = 16;
+    float speed = 4.0f;
+    float speedVariation = 0.5f;
+    glm::vec3 direction{0.0f, 1.0f, 0.0f};
+    float spread = 60.0f;
+    float gravity = 1.0f;
+    float lifetime = 0.8f;
+    float lifetimeVariation = 0.3f;
+    float size = 0.18f;
+    float radius = 0.0f;
+    glm::vec4 color{1.0f};
+    glm::vec4 color2{1.0f};
+    bool shrink = true;
+    bool fade = true;
+    bool playOnAwake = false;
+    int seed = 1;
+
+    struct Piece {
+        glm::vec3 position;
+        glm::vec3 velocity;
+        glm::vec4 color;
+        float age;
+        float life;
+        float size;
+        float angle;
+        float spin;
+    };
+
+    static void describe(FieldSet<ParticleEffect>& f);
+
+    /// Throws a burst of COUNT new pieces (those still flying keep flying).
+    void play();
+    /// Removes every piece at once.
+    void clear() { pieces_.clear(); }
+    /// True while any piece is alive.
+    bool isPlaying() const { return !pieces_.empty(); }
+    std::size_t aliveCount() const { return pieces_.size(); }
+    const std::vector<Piece>& pieces() const { return pieces_; }
+    /// Ages every piece by DT seconds; dead ones go.
+    void advance(float dt);
+    /// Taking part: enabled and its object shown.
+    bool shown() const;
+
+    void onAttach() override;
+    void onDetach() override;
+
+private:
+    std::vector<Piece> pieces_;
+    std::minstd_rand rng_;
+    bool seeded_ = false;
+};
+
+}  // namespace engine
