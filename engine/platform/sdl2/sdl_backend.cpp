@@ -1,0 +1,260 @@
+#include "engine/platform/sdl2/sdl_backend.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+namespace {
+SDL_Window* win(void* p) { return static_cast<SDL_Window*>(p); }
+}  // namespace
+
+SdlBackend::SdlBackend() = default;
+
+SdlBackend::~SdlBackend() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(win(window_));
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool SdlBackend::open(const SdlWindowOptions& options, std::string& error) {
+    // Touches must not come back a second time as mouse events, nor the mouse as touches.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start the video system: ") + SDL_GetError();
+        return false;
+    }
+    ownsVideo_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     std::max(1, options.width), std::max(1, options.height), flags);
+    if (!w) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    window_ = w;
+    SDL_GLContext ctx = SDL_GL_CreateContext(w);
+    if (!ctx) {
+        error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+        return false;
+    }
+    context_ = ctx;
+    SDL_GL_MakeCurrent(w, ctx);
+    // The shaders are GLSL ES 3.00, so a desktop profile or an older ES will not do.
+    if (epoxy_is_desktop_gl()) {
+        error = "the driver gave a desktop OpenGL context instead of OpenGL ES 3.0";
+        return false;
+    }
+    if (epoxy_gl_version() < 30) {
+        error = "OpenGL ES 3.0 is not available (got version " + std::to_string(epoxy_gl_version()) + ")";
+        return false;
+    }
+    lastBegin_ = SDL_GetPerformanceCounter();
+    lastPresent_ = lastBegin_;
+    return true;
+}
+
+glm::ivec2 SdlBackend::drawableSize() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GL_GetDrawableSize(win(window_), &w, &h);
+    return {w, h};
+}
+
+void SdlBackend::handleEvent(World& world, const void* raw) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+    const glm::ivec2 px = drawableSize();
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(win(window_), &ww, &wh);
+    const glm::vec2 pointScale(float(px.x) / float(std::max(1, ww)), float(px.y) / float(std::max(1, wh)));
+    auto fromWindow = [&](int x, int y) {
+        return glm::vec2(float(x) * pointScale.x, float(px.y) - float(y) * pointScale.y);
+    };
+    switch (e.type) {
+        case SDL_QUIT:
+            world.requestQuit();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            world.setPaused(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            world.setPaused(false);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimized_ = true;
+                    world.setPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    world.setPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    minimized_ = false;
+                    world.setPaused(false);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (!minimized_) world.setPaused(false);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerActive_) break;
+            position_ = fromWindow(e.button.x, e.button.y);
+            if (!down_) wentDown_ = true;
+            down_ = true;
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerActive_) break;
+            position_ = fromWindow(e.button.x, e.button.y);
+            if (down_) wentUp_ = true;
+            down_ = false;
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || fingerActive_) break;
+            position_ = fromWindow(e.motion.x, e.motion.y);
+            break;
+        case SDL_FINGERDOWN:
+            if (fingerActive_ || down_) break;  // only the first finger is the pointer
+            fingerActive_ = true;
+            finger_ = static_cast<long long>(e.tfinger.fingerId);
+            position_ = glm::vec2(e.tfinger.x * float(px.x), (1.0f - e.tfinger.y) * float(px.y));
+            wentDown_ = true;
+            down_ = true;
+            break;
+        case SDL_FINGERMOTION:
+            if (!fingerActive_ || static_cast<long long>(e.tfinger.fingerId) != finger_) break;
+            position_ = glm::vec2(e.tfinger.x * float(px.x), (1.0f - e.tfinger.y) * float(px.y));
+            break;
+        case SDL_FINGERUP:
+            if (!fingerActive_ || static_cast<long long>(e.tfinger.fingerId) != finger_) break;
+            position_ = glm::vec2(e.tfinger.x * float(px.x), (1.0f - e.tfinger.y) * float(px.y));
+            fingerActive_ = false;
+            wentUp_ = true;
+            down_ = false;
+            break;
+        default:
+            break;
+    }
+}
+
+double SdlBackend::beginFrame(World& world) {
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    const double freq = double(SDL_GetPerformanceFrequency());
+    double real = lastBegin_ ? double(now - lastBegin_) / freq : 1.0 / 60.0;
+    lastBegin_ = now;
+    if (!window_) return real;
+
+    wentDown_ = wentUp_ = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(world, &e);
+
+    Pointer& p = world.pointer();
+    p.wentDown = wentDown_;
+    p.wentUp = wentUp_;
+    // A press and release within one frame still reads as a press that ended.
+    p.held = down_ || wentDown_;
+    if (wentUp_ && !down_) p.held = false;
+    p.position = position_;
+
+    const glm::ivec2 size = drawableSize();
+    if (size.x > 0 && size.y > 0) {
+        world.screen().width = size.x;
+        world.screen().height = size.y;
+    }
+    const int interval = world.time().vSyncCount > 0 ? 1 : 0;
+    if (interval != swapInterval_) {
+        SDL_GL_SetSwapInterval(interval);
+        swapInterval_ = interval;
+    }
+    return real;
+}
+
+void SdlBackend::readBack() {
+    const glm::ivec2 size = drawableSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    std::vector<std::uint8_t> bottomUp(std::size_t(size.x) * size.y * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    frame_.resize(bottomUp.size());
+    const std::size_t row = std::size_t(size.x) * 4;
+    for (int y = 0; y < size.y; ++y)
+        std::memcpy(&frame_[std::size_t(y) * row], &bottomUp[std::size_t(size.y - 1 - y) * row], row);
+    for (std::size_t i = 3; i < frame_.size(); i += 4) frame_[i] = 255;
+    frameW_ = size.x;
+    frameH_ = size.y;
+}
+
+void SdlBackend::endFrame(World& world) {
+    if (!window_) return;
+    if (capture_) readBack();
+    SDL_GL_SwapWindow(win(window_));
+    const int target = world.time().targetFrameRate;
+    const double freq = double(SDL_GetPerformanceFrequency());
+    if (world.time().vSyncCount <= 0 && target > 0) {
+        const auto period = static_cast<std::uint64_t>(freq / target);
+        const std::uint64_t deadline = lastPresent_ + period;
+        std::uint64_t now = SDL_GetPerformanceCounter();
+        // Sleep most of the wait and spin the last millisecond for an even pace.
+        while (now < deadline) {
+            const double left = double(deadline - now) / freq;
+            if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
+            now = SDL_GetPerformanceCounter();
+        }
+        // After a long stall start a fresh pace instead of racing to catch up.
+        lastPresent_ = now - lastPresent_ > 4 * period ? now : deadline;
+    } else {
+        lastPresent_ = SDL_GetPerformanceCounter();
+    }
+}
+
+bool SdlBackend::lastFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
+    if (frame_.empty()) return false;
+    rgba = frame_;
+    width = frameW_;
+    height = frameH_;
+    return true;
+}
+
+bool SdlBackend::saveScreenshot(const std::string& pngPath, std::string* error) {
+    if (frame_.empty()) {
+        if (!window_) {
+            if (error) *error = "no window to read from";
+            return false;
+        }
+        readBack();
+    }
+    if (frame_.empty()) {
+        if (error) *error = "nothing was drawn";
+        return false;
+    }
+    if (!stbi_write_png(pngPath.c_str(), frameW_, frameH_, 4, frame_.data(), frameW_ * 4)) {
+        if (error) *error = "cannot write " + pngPath;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/backend.h"
+
+namespace engine {
+
+/// How the window opens.
+struct SdlWindowOptions {
+    std::string title = "Strokefall";
+    /// Size in window points; portrait like a phone.
+    int width = 720;
+    int height = 1280;
+    bool resizable = true;
+    /// Not shown on screen (screenshots, tests); drawing works the same.
+    bool hidden = false;
+};
+
+/// A desktop window with an OpenGL ES 3.0 context. The primary pointer comes from the left mouse
+/// button or the first finger down (mouse copies of touches are ignored, so a touch is never seen
+/// twice); minimising or losing focus pauses the world and restoring resumes it; closing asks it
+/// to quit. Frames are paced to the world's target frame rate, or to the display when vertical
+/// sync is on.
+class SdlBackend : public Backend {
+public:
+    SdlBackend();
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    /// Opens the window and its context; false with the reason (no display, no GL ES 3.0).
+    bool open(const SdlWindowOptions& options, std::string& error);
+    bool isOpen() const { return window_ != nullptr; }
+
+    double beginFrame(World& world) override;
+    void endFrame(World& world) override;
+    bool headless() const override { return false; }
+
+    /// Keeps a copy of each frame as drawn, before it is presented (for screenshots).
+    void setCaptureFrames(bool on) { capture_ = on; }
+    /// Writes the last captured frame (or, without one, what is drawn now) to a PNG file; false
+    /// with the reason.
+    bool saveScreenshot(const std::string& pngPath, std::string* error = nullptr);
+    /// The last captured frame as RGBA rows from the top; false when none was captured.
+    bool lastFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
+    /// Drawable size in pixels (larger than the window on high-density screens).
+    glm::ivec2 drawableSize() const;
+
+private:
+    void readBack();
+    void handleEvent(World& world, const void* event);
+
+    void* window_ = nullptr;
+    void* context_ = nullptr;
+    bool ownsVideo_ = false;
+    bool capture_ = false;
+    std::vector<std::uint8_t> frame_;
+    int frameW_ = 0, frameH_ = 0;
+    std::uint64_t lastBegin_ = 0;
+    std::uint64_t lastPresent_ = 0;
+    int swapInterval_ = -2;
+    bool down_ = false;
+    bool wentDown_ = false;
+    bool wentUp_ = false;
+    long long finger_ = -1;
+    bool fingerActive_ = false;
+    glm::vec2 position_{0.0f};
+    bool minimized_ = false;
+};
+
+}  // namespace engine
