@@ -16,9 +16,13 @@ public:
     virtual int getInt(const std::string& key, int fallback = 0) const = 0;
     /// The string under KEY, or FALLBACK when absent or not a string.
     virtual std::string getString(const std::string& key, const std::string& fallback = "") const = 0;
+    /// Makes KEY an integer key holding VALUE, in memory until the next commit.
     virtual void setInt(const std::string& key, int value) = 0;
+    /// Makes KEY a string key holding VALUE, in memory until the next commit.
     virtual void setString(const std::string& key, const std::string& value) = 0;
+    /// Whether KEY holds a value of either type.
     virtual bool hasKey(const std::string& key) const = 0;
+    /// Removes KEY; the removal is durable after the next commit.
     virtual void deleteKey(const std::string& key) = 0;
     /// Commits the changed keys in one transaction; does nothing when nothing changed.
     /// Returns false when the commit failed (the changes stay pending).

@@ -158,6 +158,13 @@ Outcome openAndLoad(const std::string& path, sqlite3*& db, MemoryStore& values, 
     } else {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 1000);
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            // Opened read-only by the system: play would go on but nothing could be saved.
+            why = "the file cannot be written";
+            o = Outcome::Failed;
+        }
+    }
+    if (o == Outcome::Ok) {
         // The write-ahead log with full syncs: a commit is durable when it returns, and a
         // commit cut short leaves no trace after recovery.
         std::string mode;

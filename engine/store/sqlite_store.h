@@ -42,6 +42,7 @@ public:
     void forEach(const std::function<void(const std::string& key, Type type, int intValue,
                                           const std::string& stringValue)>& visit) const override;
 
+    /// The file this store lives in.
     const std::string& path() const { return path_; }
     /// Where the damaged file found at open was moved, or empty when the file was sound.
     const std::string& movedAsidePath() const { return movedAside_; }
