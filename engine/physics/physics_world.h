@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/system.h"
+#include "engine/physics/raycast_hit.h"
+
+namespace engine {
+
+class Collider;
+class RagdollJoint;
+class Rigidbody;
+
+/// The world's rigid-body simulation (get it with `world.system<PhysicsWorld>()`). Bodies,
+/// colliders and joints register themselves when they enter the world; their Bullet objects are
+/// built at the next fixed step and follow shown/hidden and enabled from then on. Each fixed step
+/// is exactly one solver step of DT, then the pairs that began touching in it get their
+/// contact-enter and trigger-enter call-ins, in a fixed order. Same scene and input, same build:
+/// the same poses, bit for bit.
+class PhysicsWorld : public System {
+public:
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld() override;
+
+    /// One step of DT seconds, then the contact call-ins.
+    void fixedStep(float dt) override;
+
+    /// Nearest solid hit along DIR from ORIGIN within MAX_DISTANCE; triggers, the IgnoreRaycast
+    /// layer, disabled colliders and hidden objects are passed through. False when nothing is hit.
+    bool raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit);
+
+    glm::vec3 gravity() const { return gravity_; }
+    void setGravity(const glm::vec3& g);
+
+    /// Brings the simulation up to date with the components now (the step does this itself).
+    void sync();
+    /// A hash of every body's pose and velocity, for reproducibility checks.
+    std::uint64_t stateHash() const;
+    /// Bodies and standalone colliders in the simulation now.
+    int bodyCount() const;
+    int colliderCount() const;
+
+    // --- used by the components --------------------------------------------------------
+    void add(Rigidbody& body);
+    void remove(Rigidbody& body);
+    void add(Collider& collider);
+    void remove(Collider& collider);
+    void add(RagdollJoint& joint);
+    void remove(RagdollJoint& joint);
+    /// Something changed that the next step must take in (shown, enabled, kind, shape).
+    void markDirty() { dirty_ = true; }
+
+private:
+    struct Impl;
+    void rebuildBody(Rigidbody& body);
+    void dropBody(Rigidbody& body);
+    void placeStandalone(Collider& c);
+    void dropStandalone(Collider& c);
+    void buildJoints();
+    void dropJoints();
+    void prepareStep(float dt);
+    void writeBack();
+    void collectAndDeliver();
+
+    std::unique_ptr<Impl> impl_;
+    glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
+    bool dirty_ = true;
+    std::uint32_t nextId_ = 1;
+};
+
+}  // namespace engine

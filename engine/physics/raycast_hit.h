@@ -1,0 +1,20 @@
+#pragma once
+#include <glm/glm.hpp>
+
+namespace engine {
+
+class Collider;
+class Object;
+class Rigidbody;
+
+/// The nearest thing a ray met.
+struct RaycastHit {
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    float distance = 0.0f;
+    Collider* collider = nullptr;
+    Rigidbody* rigidbody = nullptr;
+    Object* object = nullptr;
+};
+
+}  // namespace engine
