@@ -161,11 +161,13 @@ int main(int argc, char** argv) {
 #ifdef STROKEFALL_HAS_WINDOW
     std::unique_ptr<engine::SdlBackend> window;
     if (!opt.headless) {
-        window = engine::SdlBackend::create(world, error);
-        if (!window) {
+        window = std::make_unique<engine::SdlBackend>();
+        engine::SdlWindowOptions wo;
+        if (!window->open(wo, error)) {
             std::cerr << "strokefall: " << error << "\n";
             return 1;
         }
+        window->setCaptureFrames(!opt.screenshotFile.empty());
         world.setBackend(window.get());
     } else {
         world.setBackend(&headless);
