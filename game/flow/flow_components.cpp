@@ -1,4 +1,5 @@
 #include "engine/scene/registry.h"
+#include "game/flow/fix_aspect_for_2d_camera.h"
 #include "game/flow/launch_code.h"
 #include "game/flow/main_code.h"
 
@@ -8,6 +9,8 @@ void registerFlowComponents(engine::ComponentRegistry& registry) {
     registry.add<MainCode>("MainCode");
     registry.add<DontDestroyCode>("DontDestroyCode");
     registry.add<LaunchCode>("LaunchCode");
+    registry.add<FixAspectFor2DCamera>("FixAspectFor2DCamera");
+    registry.add<iOSReview>("iOSReview");
 }
 
 }  // namespace game

@@ -71,6 +71,51 @@ public:
 
     // ---- overlay operations and button handlers (main_code_overlay.cpp) ----
     // (declared by the overlay's owner below this line)
+
+    // Show or hide one overlay button, looked up by its path under "Canvas" at every call.
+    void showSettingButton(bool flag);
+    void showRetryButton(bool flag);
+    void showNextButton(bool flag);
+    void showFingerButton(bool flag);
+    void showHideButton(bool flag);
+    void showFullButton(bool flag);
+    void showStart(bool flag);
+    /// Shows or hides the stage label (always hidden in clean-screen mode) and sets its text.
+    void showStage(bool flag, int num);
+    /// Places the stage label at 85 % of the fitted view's half-height and shows it.
+    void setStatus();
+    /// Disables the settings and retry buttons' images in clean-screen mode, enables them otherwise.
+    void hideUIButton();
+    void showLogoSuccess(bool flag);
+    void showLogoMiss(bool flag);
+    /// Plays ANIM_STR on OBJ's clip player from its start at speed 1.
+    void setAnimation(engine::Object* obj, const std::string& anim_str);
+    void setAnimationSpeed(engine::Object* obj, const std::string& anim_str, float anim_speed);
+    bool checkIsPlayAnimation(engine::Object* obj, const std::string& anim_str);
+    /// Cross-fades OBJ's animator to STR over 0.3 s, given in units of the current state's length.
+    void crossFade(engine::Object* obj, const std::string& str);
+    void reviewFromiOS();
+    int getiOSMajorVersion();
+    int getiOSMinorVersion();
+    /// Part PART (0 major, 1 minor) of the version in an operating-system description, or -1.
+    static int osVersionPart(const std::string& description, int part);
+
+    void pushedSettingButton();
+    void pushedCloseButton();
+    void pushedPP0Button();
+    void pushedFullButton();
+    void pushedNextButton();
+    void pushedRetryButton();
+    void pushedFingerButton();
+    void pushedHideButton();
+    /// Binds the handlers above as "MainCode.<handler>" for the overlay's buttons (from awake).
+    void bindOverlayHandlers();
+
+private:
+    /// The overlay object at PATH below "Canvas", shown or hidden; throws when it is missing.
+    engine::Object& overlayObject(const std::string& path) const;
+    void showOverlayObject(const std::string& path, bool flag);
+public:
 };
 
 /// Marks its own object to survive scene loads.

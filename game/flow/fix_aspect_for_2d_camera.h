@@ -1,0 +1,27 @@
+#pragma once
+#include "engine/core/behaviour.h"
+
+namespace game {
+
+/// On the stage camera: on narrow screens widens the orthographic view so that its half-width
+/// never drops below that of a 640 x 1136 screen at size 5, then publishes the view's half
+/// height and half width for the overlay. The sizes are class-wide and keep their last values
+/// across scene loads.
+class FixAspectFor2DCamera : public engine::Behaviour {
+public:
+    /// The 32-bit float nearest to 640 / 1136.
+    static constexpr float kReferenceAspect = 0.5633803f;
+
+    static float camera_orthographic_size;
+    static float camera_orthographic_size_width;
+
+    void start() override;
+
+    static float getCameraorthographicSizeHeight() { return camera_orthographic_size; }
+    static float getCameraorthographicSizeWidth() { return camera_orthographic_size_width; }
+};
+
+/// Store review request; it has no members.
+class iOSReview : public engine::Behaviour {};
+
+}  // namespace game
