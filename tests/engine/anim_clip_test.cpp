@@ -1,0 +1,264 @@
+// Clips and the clip player: timing, looping, speed, time scale, events once per pass, poses
+// that start from where the object is, and clip files refused for their faults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/animation_events.h"
+#include "engine/core/behaviour.h"
+#include "engine/anim/animation_library.h"
+#include "engine/anim/animation_system.h"
+#include "engine/anim/clip_player.h"
+#include "support/test_world.h"
+
+using engine::AnimationClip;
+using engine::AnimationLibrary;
+using engine::ClipPlayer;
+using engine::Object;
+
+namespace {
+
+/// Counts the animation events that reach its object.
+class EventCounter : public engine::Behaviour, public engine::AnimationEvents {
+public:
+    std::vector<std::string> calls;
+    bool animationEvent(std::string_view name) override {
+        if (name != "Ping" && name != "Pong") return false;
+        calls.emplace_back(name);
+        return true;
+    }
+    int count(const std::string& n) const {
+        int c = 0;
+        for (auto& s : calls) c += s == n;
+        return c;
+    }
+};
+
+// "slide": x from 0 to 1 over 0.5 s on the child "piece".
+std::string scene(bool loop, const std::string& events = "[]") {
+    return R"({"objects": [{"name": "root", "children": [{"name": "piece"}],
+      "components": [{"class": "ClipPlayer", "clips": [{"name": "slide", "loop": )" +
+           std::string(loop ? "true" : "false") +
+           R"(, "length": 0.5,
+        "curves": [{"path": "piece", "property": "position", "keys": [[0, 0, 0, 0], [0.5, 1, 0, 0]]}],
+        "events": )" + events + "}]}]}]}";
+}
+
+struct Fixture {
+    testing_support::TestWorld tw;
+    Object* root = nullptr;
+    Object* piece = nullptr;
+    ClipPlayer* player = nullptr;
+    EventCounter* counter = nullptr;
+    explicit Fixture(const std::string& json) {
+        tw.load(json);
+        root = tw.find("root");
+        piece = root->findChild("piece");
+        player = root->getComponent<ClipPlayer>();
+        counter = &root->addComponent<EventCounter>();
+    }
+    float x() const { return piece->transform().localPosition().x; }
+};
+
+TEST(AnimClip, NonLoopingClipRunsItsLengthThenStopsAndHoldsItsLastPose) {
+    Fixture f(scene(false));
+    ASSERT_TRUE(f.player->play("slide"));
+    f.tw.frames(15);  // 0.25 s
+    EXPECT_NEAR(f.x(), 0.5f, 1e-4f);
+    EXPECT_TRUE(f.player->isPlaying("slide"));
+    f.tw.frames(15);
+    EXPECT_NEAR(f.x(), 1.0f, 1e-4f);
+    EXPECT_FALSE(f.player->isPlaying("slide"));
+    f.tw.frames(30);
+    EXPECT_NEAR(f.x(), 1.0f, 1e-4f);
+    // Played again after its end it starts over.
+    f.player->play("slide");
+    f.tw.frames(6);
+    EXPECT_NEAR(f.x(), 0.2f, 1e-4f);
+}
+
+TEST(AnimClip, LoopingClipWrapsAndKeepsPlaying) {
+    Fixture f(scene(true));
+    f.player->play("slide");
+    f.tw.frames(45);  // 0.75 s: a quarter second into the second pass
+    EXPECT_NEAR(f.x(), 0.5f, 1e-3f);
+    EXPECT_TRUE(f.player->isPlaying("slide"));
+}
+
+TEST(AnimClip, SpeedTimeAndTimeScaleSetWhereTheClipSamples) {
+    struct Case {
+        float speed;
+        float startTime;
+        float timeScale;
+        int frames;
+        float x;
+    } cases[] = {
+        {2.0f, 0.0f, 1.0f, 6, 0.4f},    // 0.1 s at double speed
+        {1.0f, 0.25f, 1.0f, 6, 0.7f},   // started half-way
+        {1.0f, 0.0f, 0.5f, 12, 0.2f},   // the scaled frame time drives clips
+        {1.0f, 0.0f, 1.25f, 12, 0.5f},  // stages run at 1.25
+        {0.0f, 0.1f, 1.0f, 30, 0.2f},   // speed 0 holds the pose
+    };
+    for (const Case& c : cases) {
+        Fixture f(scene(false));
+        f.tw.world.time().timeScale = c.timeScale;
+        f.player->setSpeed("slide", c.speed);
+        f.player->setTime("slide", c.startTime);
+        f.player->play("slide");
+        f.tw.frames(c.frames);
+        EXPECT_NEAR(f.x(), c.x, 1e-3f) << "speed " << c.speed << " start " << c.startTime;
+    }
+}
+
+TEST(AnimClip, EventsFireOncePerPass) {
+    const std::string events = R"([{"time": 0, "function": "Ping"}, {"time": 0.25, "function": "Pong"},
+                                   {"time": 0.5, "function": "Ping"}])";
+    {
+        Fixture f(scene(false, events));
+        f.player->play("slide");
+        f.tw.frames(1);
+        EXPECT_EQ(f.counter->count("Ping"), 1);  // the one at 0
+        f.tw.frames(120);
+        EXPECT_EQ(f.counter->count("Ping"), 2);  // and the one at the very end, once
+        EXPECT_EQ(f.counter->count("Pong"), 1);
+        // Restarting as the overlay does (time 0, then play) runs every event again.
+        f.player->setTime("slide", 0.0f);
+        f.player->play("slide");
+        f.tw.frames(60);
+        EXPECT_EQ(f.counter->count("Ping"), 4);
+        EXPECT_EQ(f.counter->count("Pong"), 2);
+    }
+    {
+        Fixture f(scene(true, R"([{"time": 0.25, "function": "Pong"}])"));
+        f.player->play("slide");
+        f.tw.frames(90);  // 1.5 s: three passes, each passing 0.25 once
+        EXPECT_EQ(f.counter->count("Pong"), 3);
+    }
+}
+
+TEST(AnimClip, EventsBetweenCountsOccurrencesAcrossPasses) {
+    AnimationClip c;
+    c.length = 1.0f;
+    c.events = {{0.0f, "a"}, {0.5f, "b"}, {1.0f, "c"}};
+    struct Case {
+        bool loop;
+        double from, to;
+        bool includeFrom;
+        std::string fired;
+    } cases[] = {
+        {false, 0.0, 0.4, true, "a"},     {false, 0.0, 0.4, false, ""},
+        {false, 0.4, 0.5, false, "b"},    {false, 0.5, 0.9, false, ""},
+        {false, 0.9, 1.0, false, "c"},    {false, 1.0, 1.0, false, ""},
+        {true, 0.9, 1.1, false, "ca"},    {true, 0.2, 2.2, false, "bcabca"},
+        {true, 1.0, 1.0, true, "a"},     {true, 0.6, 0.7, false, ""},
+    };
+    for (const Case& k : cases) {
+        c.loop = k.loop;
+        std::vector<const engine::AnimationEventKey*> out;
+        c.eventsBetween(k.from, k.to, k.includeFrom, out);
+        std::string got;
+        for (auto* e : out) got += e->function;
+        EXPECT_EQ(got, k.fired) << (k.loop ? "loop " : "once ") << k.from << " -> " << k.to;
+    }
+}
+
+TEST(AnimClip, StartFromPoseLeavesFromWhereTheObjectIs) {
+    testing_support::TestWorld tw;
+    tw.load(R"({"objects": [{"name": "pic", "scale": 0, "components": [{"class": "ClipPlayer", "clips": [
+        {"name": "out", "length": 0.2, "curves": [{"property": "scale", "startFromPose": true,
+         "keys": [[0, 1], [0.2, 0]]}]}]}]}]})");
+    Object* pic = tw.find("pic");
+    auto* p = pic->getComponent<ClipPlayer>();
+    // Already hidden at scale 0: the out clip must not flash it back to full size.
+    p->setTime("out", 0.0f);
+    p->play("out");
+    tw.frames(3);
+    EXPECT_NEAR(pic->transform().localScale().x, 0.0f, 1e-5f);
+    // Shown at scale 0.8: it shrinks from there.
+    pic->transform().setLocalScale(glm::vec3(0.8f));
+    p->setTime("out", 0.0f);
+    p->play("out");
+    tw.frames(6);  // 0.1 s: half-way
+    EXPECT_NEAR(pic->transform().localScale().x, 0.4f, 1e-3f);
+}
+
+TEST(AnimClip, PlayStopsTheOtherClipsAndHiddenPlayersWait) {
+    testing_support::TestWorld tw;
+    tw.load(R"({"objects": [{"name": "a", "components": [{"class": "ClipPlayer", "clips": [
+        {"name": "up", "curves": [{"property": "position", "keys": [[0, 0, 0, 0], [1, 0, 1, 0]]}]},
+        {"name": "right", "curves": [{"property": "position", "keys": [[0, 0, 0, 0], [1, 1, 0, 0]]}]}]}]}]})");
+    Object* a = tw.find("a");
+    auto* p = a->getComponent<ClipPlayer>();
+    p->play("up");
+    p->play("right");
+    EXPECT_FALSE(p->isPlaying("up"));
+    EXPECT_TRUE(p->isPlaying("right"));
+    EXPECT_FALSE(p->isPlaying("missing"));
+    EXPECT_FALSE(p->play("missing"));
+    a->setActive(false);
+    tw.frames(30);
+    EXPECT_FLOAT_EQ(p->time("right"), 0.0f);
+    a->setActive(true);
+    tw.frames(30);
+    EXPECT_NEAR(p->time("right"), 0.5f, 1e-4f);
+}
+
+TEST(AnimClip, UnhandledEventIsLoggedOnce) {
+    Fixture f(scene(true, R"([{"time": 0.1, "function": "Nobody"}])"));
+    f.player->play("slide");
+    f.tw.frames(70);
+    int lines = 0;
+    for (auto& l : f.tw.world.log().captured()) lines += l.find("no receiver for event \"Nobody\"") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST(AnimClip, BadClipsAreRefusedWithThePathOfTheFault) {
+    struct Case {
+        const char* json;
+        const char* where;
+    } cases[] = {
+        {R"({"curves": [{"property": "colour", "keys": [[0, 1, 1, 1]]}]})", "$.curves[0].property"},
+        {R"({"curves": [{"property": "position", "keys": [[0, 1, 1]]}]})", "$.curves[0].keys[0]"},
+        {R"({"curves": [{"property": "position", "keys": [[0.5, 0, 0, 0], [0.2, 0, 0, 0]]}]})", "$.curves[0].keys[1]"},
+        {R"({"curves": [{"property": "scale", "keys": []}]})", "$.curves[0].keys"},
+        {R"({"length": 0, "curves": []})", "$.length"},
+        {R"({"length": 0.1, "curves": [{"property": "scale", "keys": [[0.5, 1]]}]})", "$.length"},
+        {R"({"events": [{"time": 0.1}]})", "$.events[0].function"},
+        {R"({"lenght": 1})", "$.lenght"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(AnimationLibrary::parseClip(nlohmann::json::parse(c.json), "x", error)) << c.json;
+        EXPECT_EQ(error.rfind(c.where, 0), 0u) << error;
+    }
+    // In a scene, the file, the field and the fault are named.
+    testing_support::TestWorld tw;
+    std::vector<std::unique_ptr<Object>> roots;
+    std::string error;
+    EXPECT_FALSE(tw.library().buildFromText(tw.world, "bad.json", R"({"objects": [{"name": "a", "components": [
+        {"class": "ClipPlayer", "clips": [{"name": "c", "curves": [{"property": "spin", "keys": [[0, 1]]}]}]}]}]})",
+                                            roots, error));
+    EXPECT_NE(error.find("bad.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("clips"), std::string::npos) << error;
+    EXPECT_NE(error.find("property"), std::string::npos) << error;
+}
+
+TEST(AnimClip, NamedClipsComeFromTheContentFolderAndMissingOnesAreLogged) {
+    testing_support::TestWorld tw;
+    tw.world.application().contentDir = STROKEFALL_SOURCE_DIR "/content";
+    tw.load(R"({"objects": [{"name": "a", "components": [{"class": "ClipPlayer",
+        "clips": ["anim_goodjob_in", "no_such_clip"]}]}]})");
+    auto* p = tw.find("a")->getComponent<ClipPlayer>();
+    EXPECT_TRUE(p->hasClip("anim_goodjob_in"));
+    EXPECT_FALSE(p->hasClip("no_such_clip"));
+    bool logged = false;
+    for (auto& l : tw.world.log().captured()) logged = logged || l.find("no_such_clip.json: not found") != std::string::npos;
+    EXPECT_TRUE(logged);
+    std::string error;
+    EXPECT_FALSE(tw.world.system<engine::AnimationSystem>().library().clip("../settings", error));
+}
+
+}  // namespace
