@@ -391,8 +391,10 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
                                    mask & kFreezePositionZ ? 0 : 1));
     body.setAngularFactor(btVector3(mask & kFreezeRotationX ? 0 : 1, mask & kFreezeRotationY ? 0 : 1,
                                     mask & kFreezeRotationZ ? 0 : 1));
-    b.lockedPos_ = gl(pose.getOrigin());
+    b.lockedPos_ = objPos;
     b.lockedRot_ = objRot;
+    b.lastKinematicPos_ = objPos;
+    b.preStepVelocity_ = gl(body.getLinearVelocity());
 
     // Fast, small bodies sweep a sphere so they do not pass through thin pieces.
     if (!kinematic && b.compound_->getNumChildShapes() > 0) {
@@ -603,7 +605,7 @@ void PhysicsWorld::sync() {
 
 // --- stepping ------------------------------------------------------------------------------
 
-void PhysicsWorld::prepareStep(float) {
+void PhysicsWorld::prepareStep(float dt) {
     for (Rigidbody* b : impl_->bodies) {
         if (!b->inWorld_) continue;
         btRigidBody& body = *b->body_;
@@ -613,8 +615,11 @@ void PhysicsWorld::prepareStep(float) {
             const glm::quat q = b->hasMoveRot_ ? b->moveRot_ : t.rotation();
             // Bullet derives the pushing velocity from the last pose to this one.
             body.setWorldTransform(bt(p + q * b->com_, q));
+            b->preStepVelocity_ = (p - b->lastKinematicPos_) / dt;
+            b->lastKinematicPos_ = p;
             continue;
         }
+        b->preStepVelocity_ = gl(body.getLinearVelocity());
         const bool edited = !b->ignoreEdits_ && b->written_ &&
                             (t.localPosition() != b->writtenLocalPos_ || t.localRotation() != b->writtenLocalRot_);
         if (b->hasMovePos_ || b->hasMoveRot_ || edited) {
@@ -623,7 +628,7 @@ void PhysicsWorld::prepareStep(float) {
             const btTransform pose = bt(p + q * b->com_, q);
             body.setWorldTransform(pose);
             body.setInterpolationWorldTransform(pose);
-            b->lockedPos_ = p + q * b->com_;
+            b->lockedPos_ = p;
             b->lockedRot_ = q;
             body.activate(true);
         }
@@ -668,35 +673,33 @@ void PhysicsWorld::writeBack() {
         b->hasMovePos_ = b->hasMoveRot_ = false;
         btRigidBody& body = *b->body_;
         btTransform pose = body.getWorldTransform();
+        glm::quat q = gl(pose.getRotation());
         const int mask = b->constraints_;
-        bool clamped = false;
-        if (mask & kFreezePositionZ) {
-            btVector3 o = pose.getOrigin();
-            if (o.z() != b->lockedPos_.z) {
-                o.setZ(b->lockedPos_.z);
-                pose.setOrigin(o);
-                clamped = true;
-            }
+        // Locked values are written as they were set, bit for bit, and Bullet is told the same.
+        const bool lockRot = (mask & kFreezeRotation) == kFreezeRotation;
+        const bool lockZ = (mask & kFreezePositionZ) != 0;
+        if (lockRot) {
+            q = b->lockedRot_;
+            body.setAngularVelocity(btVector3(0, 0, 0));
+        }
+        glm::vec3 p = gl(pose.getOrigin()) - q * b->com_;
+        if (lockZ) {
+            p.z = b->lockedPos_.z;
             btVector3 v = body.getLinearVelocity();
             if (v.z() != 0) {
                 v.setZ(0);
                 body.setLinearVelocity(v);
             }
         }
-        if ((mask & kFreezeRotation) == kFreezeRotation) {
-            pose.setRotation(bt(b->lockedRot_));
-            body.setAngularVelocity(btVector3(0, 0, 0));
-            clamped = true;
-        }
-        if (clamped) {
+        if (lockRot || lockZ) {
+            pose = bt(p + q * b->com_, q);
             body.setWorldTransform(pose);
             body.setInterpolationWorldTransform(pose);
         }
         if (!body.isActive() && b->written_ && t.localPosition() == b->writtenLocalPos_ &&
             t.localRotation() == b->writtenLocalRot_)
             continue;
-        const glm::quat q = gl(pose.getRotation());
-        t.setPosition(gl(pose.getOrigin()) - q * b->com_);
+        t.setPosition(p);
         t.setRotation(q);
         b->written_ = true;
         b->writtenLocalPos_ = t.localPosition();
@@ -820,7 +823,7 @@ void PhysicsWorld::collectAndDeliver() {
     };
     auto velocityOf = [](Collider* c) {
         Rigidbody* rb = c ? c->attachedRigidbody() : nullptr;
-        return rb ? rb->velocity() : glm::vec3(0.0f);
+        return rb && rb->inWorld_ ? rb->preStepVelocity_ : glm::vec3(0.0f);
     };
     for (Event& e : batch) {
         for (int side = 0; side < 2; ++side) {

@@ -73,10 +73,8 @@ void Rigidbody::setConstraints(int mask) {
     if (constraints_ == mask) return;
     constraints_ = mask;
     if (inWorld_ && body_) {
-        const btTransform& t = body_->getWorldTransform();
-        lockedPos_ = gl(t.getOrigin());
-        const btQuaternion q = t.getRotation();
-        lockedRot_ = glm::quat(q.w(), q.x(), q.y(), q.z());
+        lockedPos_ = transform().position();
+        lockedRot_ = transform().rotation();
         if ((mask & kFreezeRotation) == kFreezeRotation) body_->setAngularVelocity(btVector3(0, 0, 0));
         if (mask & kFreezePositionZ) {
             btVector3 v = body_->getLinearVelocity();

@@ -139,7 +139,9 @@ private:
     bool written_ = false;
     glm::vec3 writtenLocalPos_{0.0f};
     glm::quat writtenLocalRot_{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 lockedPos_{0.0f};
+    glm::vec3 lockedPos_{0.0f};  // the object's position when the locks were set
+    glm::vec3 preStepVelocity_{0.0f};
+    glm::vec3 lastKinematicPos_{0.0f};
     glm::quat lockedRot_{1.0f, 0.0f, 0.0f, 0.0f};
     bool ignoreEdits_ = false;
 };

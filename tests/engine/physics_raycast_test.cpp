@@ -1,0 +1,79 @@
+// Ray casts: the nearest solid hit, passing through triggers, the IgnoreRaycast layer, disabled
+// colliders and hidden objects.
+#include <gtest/gtest.h>
+
+#include "tests/engine/physics_fixture.h"
+
+using physics_test::PhysicsScene;
+
+namespace {
+
+// From the camera side (z = -10) toward +z: a trigger, an ignored layer, then the surface.
+const char* kScene = R"({"objects":[
+    {"name":"sensor","position":[0,0,-6],"components":[{"class":"BoxCollider","isTrigger":true}]},
+    {"name":"marker","layer":"IgnoreRaycast","position":[0,0,-4],"components":[{"class":"BoxCollider"}]},
+    {"name":"block","position":[0,0,-2],"components":[{"class":"Rigidbody","isKinematic":true},{"class":"BoxCollider"}]},
+    {"name":"surface","position":[0,0,5],"components":[{"class":"BoxCollider","size":[40,40,1]}]}]})";
+
+struct RayCase {
+    const char* label;
+    const char* hideOrDisable;  // object to switch off first, or ""
+    bool disable;
+    const char* expectHit;
+    float expectZ;
+};
+
+const RayCase kRays[] = {
+    {"nearest solid, skipping the trigger and the ignored layer", "", false, "block", -2.5f},
+    {"hidden block is passed", "block", false, "surface", 4.5f},
+    {"disabled block collider is passed", "block", true, "surface", 4.5f},
+};
+
+class RayTest : public ::testing::TestWithParam<RayCase> {};
+
+TEST_P(RayTest, HitsTheExpectedSurface) {
+    const RayCase& c = GetParam();
+    PhysicsScene s;
+    s.load(kScene);
+    s.frames(2);
+    if (*c.hideOrDisable) {
+        engine::Object& o = s.obj(c.hideOrDisable);
+        if (c.disable) o.getComponent<engine::Collider>()->setEnabled(false);
+        else o.setActive(false);
+    }
+    engine::RaycastHit hit;
+    ASSERT_TRUE(s.physics().raycast(glm::vec3(0, 0, -10), glm::vec3(0, 0, 1), 100.0f, hit)) << c.label;
+    ASSERT_NE(hit.object, nullptr);
+    EXPECT_EQ(hit.object->name(), c.expectHit) << c.label;
+    EXPECT_NEAR(hit.point.z, c.expectZ, 1e-3f) << c.label;
+    EXPECT_NEAR(hit.distance, c.expectZ + 10.0f, 1e-3f) << c.label;
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rays, RayTest, ::testing::ValuesIn(kRays));
+
+TEST(PhysicsRaycast, MaximumDistanceAndDegenerateRays) {
+    PhysicsScene s;
+    s.load(kScene);
+    engine::RaycastHit hit;
+    // Works before the first step: a ray on the first frame must see the scene.
+    EXPECT_TRUE(s.physics().raycast(glm::vec3(0, 0, -10), glm::vec3(0, 0, 3), 8.0f, hit));
+    EXPECT_EQ(hit.object->name(), "block");
+    EXPECT_FALSE(s.physics().raycast(glm::vec3(0, 0, -10), glm::vec3(0, 0, 1), 7.0f, hit));
+    EXPECT_FALSE(s.physics().raycast(glm::vec3(0, 0, -10), glm::vec3(0.0f), 100.0f, hit));
+    EXPECT_FALSE(s.physics().raycast(glm::vec3(0, 30, -10), glm::vec3(0, 0, 1), 100.0f, hit));
+}
+
+TEST(PhysicsRaycast, RayFollowsABodyThatMoved) {
+    PhysicsScene s;
+    s.load(kScene);
+    s.frames(2);
+    s.obj("block").transform().setPosition(glm::vec3(3, 0, -2));
+    s.frames(3);
+    engine::RaycastHit hit;
+    ASSERT_TRUE(s.physics().raycast(glm::vec3(3, 0, -10), glm::vec3(0, 0, 1), 100.0f, hit));
+    EXPECT_EQ(hit.object->name(), "block");
+    EXPECT_EQ(hit.rigidbody, &s.body("block"));
+}
+
+}  // namespace
