@@ -1,0 +1,102 @@
+#include "game/actors/block_code.h"
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/fx/feedback_sequence.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/actors/trap_code.h"
+
+namespace game {
+
+namespace {
+constexpr float kMoveBound = 3.5f;
+}  // namespace
+
+void showMarked(engine::Object& body, const std::vector<engine::Material>& materials) {
+    // The look is cosmetic: a missing renderer, slot or feedback never keeps a piece unmarked.
+    if (auto* r = body.getComponent<engine::MeshRenderer>(); r && materials.size() > 1)
+        r->material() = materials[1];
+    if (auto* f = body.getComponent<engine::FeedbackSequence>()) f->play();
+}
+
+void spawnBreakEffect(const engine::Prefab& effect, engine::Object& body) {
+    if (!effect) return;
+    const glm::vec3 at = body.transform().position();
+    if (engine::Object* o = body.world().spawn(*effect, at, glm::quat(1, 0, 0, 0))) o->transform().setPosition(at);
+}
+
+void BlockCode::describe(engine::FieldSet<BlockCode>& f) {
+    f.field("PARAM_DAMAGE", &BlockCode::PARAM_DAMAGE)
+        .field("PARAM_MOVE", &BlockCode::PARAM_MOVE)
+        .field("PARAM_MOVE_SPEED", &BlockCode::PARAM_MOVE_SPEED)
+        .field("prefabEffect", &BlockCode::prefabEffect)
+        .field("materials", &BlockCode::materials)
+        .field("body", &BlockCode::body)
+        .field("trigger", &BlockCode::trigger)
+        .field("collider2d", &BlockCode::collider2d);
+}
+
+engine::Collider* BlockCode::solid() {
+    if (!solid_) solid_ = object().getComponent<engine::Collider>();
+    return solid_.get();
+}
+
+void BlockCode::start() {
+    status = kIntact;
+    move_flag = false;
+    move_direction = 0;
+    rigidbody_ = object().getComponent<engine::Rigidbody>();
+    if (PARAM_MOVE == 0)
+        if (engine::Collider* c = solid()) c->setMaterial(nullptr);
+}
+
+void BlockCode::update() {
+    if (PARAM_MOVE == 1 || PARAM_MOVE == 2) {
+        move_flag = true;
+        move_direction = PARAM_MOVE;
+        PARAM_MOVE = 0;
+    }
+    if (!move_flag) return;
+    engine::guarded([&] {
+        engine::Rigidbody& rb = *rigidbody_;
+        const float dir = move_direction == 1 ? -1.0f : move_direction == 2 ? 1.0f : 0.0f;
+        rb.movePosition(rb.position() + glm::vec3(dir, 0.0f, 0.0f) * PARAM_MOVE_SPEED * deltaTime());
+        const float x = rb.position().x;
+        if (x < -kMoveBound) {
+            move_flag = false;
+            PARAM_MOVE = 2;
+            move_direction = 0;
+        }
+        if (x > kMoveBound) {
+            move_flag = false;
+            PARAM_MOVE = 1;
+            move_direction = 0;
+        }
+    });
+}
+
+void BlockCode::onCollisionEnter(engine::Collision& collision) {
+    if (PARAM_DAMAGE != 1) return;
+    engine::guarded([&] { trapContact(collision.gameObject()); });
+}
+
+void BlockCode::rayHit() {
+    if (status != kIntact) return;
+    engine::guarded([&] { showMarked(*body, materials); });
+    status = kMarked;
+}
+
+void BlockCode::broken() {
+    if (status != kMarked) return;
+    engine::guarded([&] { spawnBreakEffect(prefabEffect, *body); });
+    if (engine::Object* o = body.get()) o->setActive(false);
+    if (engine::Object* o = trigger.get()) o->setActive(false);
+    if (engine::Object* o = collider2d.get()) o->setActive(false);
+    if (engine::Collider* c = solid()) c->setEnabled(false);
+    status = kBroken;
+}
+
+}  // namespace game

@@ -1,0 +1,134 @@
+#include "game/drawing/handle_ray_code.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
+#include "game/actors/block_code.h"
+#include "game/actors/bridge_code.h"
+#include "game/drawing/mesh_create_code.h"
+#include "game/flow/main_code.h"
+
+namespace game {
+
+namespace {
+const glm::vec3 kParked(-1000.0f, 0.0f, 0.0f);
+}  // namespace
+
+void HandleRayCode::describe(engine::FieldSet<HandleRayCode>& f) {
+    f.field("prefabFinger", &HandleRayCode::prefabFinger)
+        .field("meshCreateCode", &HandleRayCode::meshCreateCode)
+        .field("handleCamera", &HandleRayCode::handleCamera)
+        .field("objectMark", &HandleRayCode::objectMark)
+        .field("objectStart", &HandleRayCode::objectStart)
+        .field("objectEnd", &HandleRayCode::objectEnd);
+}
+
+void HandleRayCode::awake() {
+    if (engine::Object* o = find("MainCode")) mainCode = o->getComponent<MainCode>();
+}
+
+void HandleRayCode::start() {
+    ignore = false;
+    touch = false;
+    count = 0;
+    distance = 1000.0f;
+    status = STATUS_NULL;
+    point = -1;
+    engine::guarded([&] {
+        const glm::vec3 at = objectMark->transform().position();
+        objectFinger = world().spawn(*engine::need(prefabFinger.get()), at, glm::quat(1, 0, 0, 0));
+        objectFinger->transform().setPosition(at);
+    });
+}
+
+void HandleRayCode::update() {
+    if (ignore) return;
+    if (MainCode* m = mainCode.get(); m && m->setting) return;
+    const engine::Pointer& p = world().pointer();
+    if (p.wentDown) checkRay(DOWN);
+    if (p.held) checkRay(DOWNING);
+    if (p.wentUp) checkRay(UP);
+    if (MainCode* m = mainCode.get()) {
+        engine::guarded([&] {
+            objectFinger->transform().setPosition(m->finger ? objectMark->transform().position() : kParked);
+        });
+    }
+}
+
+void HandleRayCode::checkRay(int type) {
+    engine::guarded([&] {
+        const engine::Ray ray = handleCamera->screenPointToRay(world().pointer().position);
+        engine::RaycastHit hit;
+        if (!world().system<engine::PhysicsWorld>().raycast(ray.origin, ray.direction, distance, hit)) return;
+        const glm::vec3 h = hit.point;
+        objectMark->transform().setPosition(glm::vec3(h.x, h.y, h.z - 1.0f));
+        if (type == DOWN) {
+            engine::guarded([&] { objectStart->transform().setPosition(h); });
+            status = STATUS_DOWNING;
+            addPoint(h);
+        } else if (type == DOWNING) {
+            addPoint(h);
+            meshCreate();
+        } else if (type == UP) {
+            engine::guarded([&] { objectEnd->transform().setPosition(h); });
+            status = STATUS_FINISH;
+            resetPoint();
+            // A missing builder must not keep the marked pieces from breaking.
+            engine::guarded([&] { meshCreateCode->reset(); });
+            releasePass("blocks", true);
+            releasePass("bridges", false);
+            count = count + 1;
+        }
+    });
+    touch = true;
+}
+
+void HandleRayCode::releasePass(const char* group, bool blocks) {
+    engine::Object* g = find(group);
+    if (!g) return;
+    const std::size_t n = g->childCount();
+    for (std::size_t i = 0; i < n && i < g->childCount(); ++i) {
+        engine::Object* child = g->child(i);
+        engine::guarded([&] {
+            if (blocks) {
+                if (BlockCode* b = child->getComponent<BlockCode>()) b->broken();
+            } else if (BridgeCode* b = child->getComponent<BridgeCode>()) {
+                b->broken();
+            }
+        });
+    }
+}
+
+void HandleRayCode::addPoint(const glm::vec3& vec) {
+    if (point + 1 >= kPointCapacity) return;
+    if (point != -1 && glm::distance(vec, point_array[static_cast<std::size_t>(point)]) <= POINT_DISTANCE) return;
+    point = point + 1;
+    point_array[static_cast<std::size_t>(point)] = vec;
+}
+
+void HandleRayCode::resetPoint() {
+    point = -1;
+    engine::guarded([&] { objectMark->transform().setPosition(kParked); });
+}
+
+void HandleRayCode::meshCreate() {
+    MeshCreateCode& m = *meshCreateCode;
+    m.reset();
+    m.setVecsCount(point);
+    for (int i = 0; i < point; ++i)
+        m.addVecs(i, point_array[static_cast<std::size_t>(i)], point_array[static_cast<std::size_t>(i) + 1]);
+    m.createAndShowMesh();
+}
+
+void HandleRayCode::setIgnore(bool flag) {
+    ignore = flag;
+    if (flag) {
+        resetPoint();
+        engine::guarded([&] { meshCreateCode->reset(); });
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,73 @@
+#pragma once
+#include <array>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+#include "engine/scene/registry.h"
+
+namespace engine {
+class Camera;
+}
+
+namespace game {
+
+class MainCode;
+class MeshCreateCode;
+
+/// The stroke capture. While the finger is down it follows it with the tip marker, stores the
+/// stroke's points and has the builder show them as a ribbon; when the finger lifts it clears the
+/// ribbon and asks every piece under "blocks" and "bridges" to break (only marked ones do).
+class HandleRayCode : public engine::Behaviour {
+public:
+    static constexpr int DOWN = 0;
+    static constexpr int DOWNING = 1000;
+    static constexpr int UP = 2000;
+    static constexpr int STATUS_NULL = 0;
+    static constexpr int STATUS_DOWNING = 1000;
+    static constexpr int STATUS_FINISH = 2000;
+    static constexpr float POINT_DISTANCE = 0.05f;
+    static constexpr int kPointCapacity = 256;
+
+    // Content fields.
+    engine::Prefab prefabFinger;
+    engine::Ref<MeshCreateCode> meshCreateCode;
+    engine::Ref<MainCode> mainCode;
+    engine::Ref<engine::Camera> handleCamera;
+    engine::Ref<engine::Object> objectMark;
+    engine::Ref<engine::Object> objectStart;
+    engine::Ref<engine::Object> objectEnd;
+    engine::Ref<engine::Object> objectFinger;
+
+    // Run-time state.
+    float distance = 1000.0f;
+    bool ignore = false;
+    int status = STATUS_NULL;
+    int point = -1;
+    bool touch = false;
+    int count = 0;
+    std::array<glm::vec3, kPointCapacity> point_array{};
+
+    static void describe(engine::FieldSet<HandleRayCode>& f);
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    /// True drops any stroke in progress without breaking anything and stops all input.
+    void setIgnore(bool flag);
+    /// Handles one pointer event: DOWN, DOWNING or UP.
+    void checkRay(int type);
+    /// Stores VEC unless the stroke is full or VEC lies within POINT_DISTANCE of the last point.
+    void addPoint(const glm::vec3& vec);
+    /// Forgets the stroke's points and parks the tip marker out of sight.
+    void resetPoint();
+    /// Rebuilds the ribbon from the stored points.
+    void meshCreate();
+
+private:
+    void releasePass(const char* group, bool blocks);
+};
+
+}  // namespace game

@@ -1,0 +1,69 @@
+// The verb end to end on the test stage with the real physics: a drag across two of three blocks
+// breaks exactly those two at the release, and what stood on them falls.
+#include <gtest/gtest.h>
+
+#include "game/stroke_fixture.h"
+
+using stroke_testing::StrokeStage;
+
+namespace {
+
+int countNamed(engine::World& world, const std::string& name) {
+    int n = 0;
+    for (auto& r : world.roots())
+        if (r->name() == name && !r->destroying()) ++n;
+    return n;
+}
+
+TEST_F(StrokeStage, DragAcrossTwoOfThreeBlocksBreaksExactlyThoseTwo) {
+    tw.frames(30);  // the crates settle on their blocks
+    const float restY = crate(2).transform().position().y;
+
+    drag({-2.9f, 0.1f}, {0.9f, 0.1f});
+    EXPECT_EQ(block(0).status, 1);
+    EXPECT_EQ(block(1).status, 1);
+    EXPECT_EQ(block(2).status, 0);
+    EXPECT_GT(ray->point, 30);
+    EXPECT_GT(builder->vecs_count, 0);
+
+    release({0.9f, 0.1f});
+    EXPECT_EQ(block(0).status, 2);
+    EXPECT_EQ(block(1).status, 2);
+    EXPECT_EQ(block(2).status, 0);
+    EXPECT_EQ(bridge(0).status, 0);
+    EXPECT_EQ(countNamed(tw.world, "fx_break"), 2);
+    EXPECT_FALSE(block(0).body->activeSelf());
+    EXPECT_FALSE(block(0).trigger->activeSelf());
+
+    tw.frames(60);
+    EXPECT_LT(crate(0).transform().position().y, -1.0f);
+    EXPECT_LT(crate(1).transform().position().y, -1.0f);
+    EXPECT_NEAR(crate(2).transform().position().y, restY, 0.02f);
+    EXPECT_EQ(countNamed(tw.world, "fx_break"), 0);  // the effects remove themselves
+    EXPECT_TRUE(tw.world.log().contains("*** name:trigger"));
+}
+
+TEST_F(StrokeStage, CrossedBridgeVanishesWithEverythingUnderIt) {
+    drag({-2.0f, -2.5f}, {0.0f, -2.5f});
+    EXPECT_EQ(bridge(0).status, 1);
+    release({0.0f, -2.5f});
+    EXPECT_EQ(bridge(0).status, 2);
+    EXPECT_FALSE(bridge(0).object().activeSelf());
+    EXPECT_FALSE(bridge(0).trigger->activeInHierarchy());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(block(i).status, 0);
+}
+
+TEST_F(StrokeStage, MarkingShowsTheSecondMaterialAndTouchingTwicePlaysOnce) {
+    int pulses = 0;
+    tw.world.application().hapticPulse = [&] { ++pulses; };
+    // In, out, and in again across block 2 in one stroke.
+    drag({2.9f, 0.1f}, {2.2f, 0.1f});
+    for (int i = 1; i <= 20; ++i) hold({2.2f + 0.04f * float(i), 0.1f});
+    for (int i = 1; i <= 20; ++i) hold({3.0f - 0.04f * float(i), 0.1f});
+    EXPECT_EQ(block(2).status, 1);
+    EXPECT_EQ(pulses, 1);
+    const auto* look = block(2).body->getComponent<engine::MeshRenderer>();
+    EXPECT_EQ(look->material().color, block(2).materials[1].color);
+}
+
+}  // namespace
