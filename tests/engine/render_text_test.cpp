@@ -1,0 +1,131 @@
+// Fonts, the painter's quads, icons and the stage label's placement, all without a window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/object.h"
+#include "engine/render/font.h"
+#include "engine/render/icon_set.h"
+#include "engine/render/painter.h"
+#include "engine/render/render_system.h"
+#include "engine/render/text_mesh.h"
+#include "support/test_world.h"
+
+using engine::Font;
+using engine::Painter;
+using engine::PaintLayer;
+
+namespace {
+
+TEST(RenderFont, Utf8DecodingTable) {
+    struct Case {
+        std::string text;
+        std::u32string expect;
+    };
+    const Case cases[] = {
+        {"Stage 7", U"Stage 7"},
+        {"\xC2\xA9 2024", U"\u00A9 2024"},
+        {"a\xE2\x80\xA6", U"a\u2026"},
+        {"\xF0\x9F\x98\x80", U"\U0001F600"},
+        {"\xC3", U"?"},         // cut short
+        {"\xE2\x28\xA1", U"?(?"},  // bad continuation
+    };
+    for (const auto& c : cases) {
+        std::u32string got;
+        for (std::size_t i = 0; i < c.text.size();) got += Font::nextCodepoint(c.text, i);
+        EXPECT_EQ(got, c.expect) << c.text;
+    }
+}
+
+TEST(RenderFont, DefaultFontLoadsAndMeasures) {
+    testing_support::TestWorld tw;
+    auto& rs = tw.world.system<engine::RenderSystem>();
+    const Font* f = rs.font(true);
+    ASSERT_NE(f, nullptr) << "DejaVu fonts are installed by the dependency script";
+    const float w1 = f->measure("Stage 7", 40.0f);
+    EXPECT_GT(w1, 40.0f);
+    EXPECT_NEAR(f->measure("Stage 7", 80.0f), 2 * w1, 1e-3);
+    EXPECT_FLOAT_EQ(f->measure("ab\nabcd", 40.0f), f->measure("abcd", 40.0f));
+    EXPECT_EQ(Font::lineCount("a\nb\nc"), 3);
+}
+
+TEST(RenderFont, MissingFontIsAClearErrorNotACrash) {
+    engine::SpriteAtlas atlas;
+    Font f;
+    std::string error;
+    EXPECT_FALSE(f.load("/nonexistent/Nothing.ttf", atlas, error));
+    EXPECT_NE(error.find("/nonexistent/Nothing.ttf"), std::string::npos);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(f.measure("abc", 10), 0.0f);
+}
+
+TEST(RenderPainter, RectsAndTextBecomeQuadsOnTheirLayer) {
+    testing_support::TestWorld tw;
+    auto& rs = tw.world.system<engine::RenderSystem>();
+    const Font* f = rs.font(false);
+    ASSERT_NE(f, nullptr);
+    Painter p;
+    p.setLayer(PaintLayer::Screen);
+    p.rect({100, 100}, {50, 20}, glm::vec4(1), 8.0f);
+    EXPECT_EQ(p.vertices(PaintLayer::Screen).size(), 6u);
+    p.rect({100, 100}, {50, 20}, glm::vec4(1, 1, 1, 0));  // invisible: nothing
+    EXPECT_EQ(p.vertices(PaintLayer::Screen).size(), 6u);
+    p.setLayer(PaintLayer::WorldOnTop);
+    glm::vec2 block = p.text(*f, "Hi there", {300, 400}, 50.0f, glm::vec4(1), {0.5f, 0.5f});
+    EXPECT_EQ(p.vertices(PaintLayer::WorldOnTop).size(), 7u * 6u);  // the space draws nothing
+    EXPECT_NEAR(block.y, 50.0f * Painter::kLineSpacing, 1e-3);
+    // Centred: the quads straddle the anchor.
+    float lo = 1e9f, hi = -1e9f;
+    for (auto& v : p.vertices(PaintLayer::WorldOnTop)) {
+        lo = std::min(lo, v.position.x);
+        hi = std::max(hi, v.position.x);
+    }
+    EXPECT_NEAR((lo + hi) * 0.5f, 300.0f, 6.0f);
+    p.clear();
+    EXPECT_TRUE(p.vertices(PaintLayer::WorldOnTop).empty());
+}
+
+TEST(RenderIcons, EveryNamedIconIsBuilt) {
+    engine::SpriteAtlas atlas;
+    engine::IconSet icons;
+    ASSERT_TRUE(icons.build(atlas));
+    for (const char* name : {"settings", "retry", "next", "finger", "eye", "close"}) {
+        const engine::AtlasRegion* r = icons.find(name);
+        ASSERT_NE(r, nullptr) << name;
+        // Every icon leaves its corners empty, so neighbours in the atlas never touch.
+        const int x0 = int(r->uvMin.x * atlas.width()), y0 = int(r->uvMin.y * atlas.height());
+        EXPECT_LT(atlas.pixels()[std::size_t(y0 + 1) * atlas.width() + x0 + 1], 128) << name;
+    }
+    EXPECT_EQ(icons.find("teapot"), nullptr);
+    EXPECT_FALSE(engine::IconSet::known("teapot"));
+}
+
+TEST(RenderTextMesh, StageLabelIsPaintedWhereTheCameraSeesIt) {
+    testing_support::TestWorld tw;
+    tw.load(R"({"objects": [
+      {"name": "Main Camera", "position": [0, 0, -10], "components": [{"class": "Camera"}]},
+      {"name": "Stage", "position": [0, 4.25, 0], "children": [
+        {"name": "text", "components": [{"class": "TextMesh", "text": "Stage 1", "size": 0.8}]}]}]})");
+    auto& rs = tw.world.system<engine::RenderSystem>();
+    auto* label = tw.find("text")->getComponent<engine::TextMesh>();
+    label->setText("Stage 12");
+    rs.paint(rs.mainCamera(), false);
+    const auto& v = rs.painter().vertices(PaintLayer::WorldOnTop);
+    ASSERT_EQ(v.size(), 7u * 6u);
+    float lo = 1e9f, hi = -1e9f, top = -1e9f, bottom = 1e9f;
+    for (auto& q : v) {
+        lo = std::min(lo, q.position.x);
+        hi = std::max(hi, q.position.x);
+        top = std::max(top, q.position.y);
+        bottom = std::min(bottom, q.position.y);
+    }
+    // y = 4.25 of a half-height of 5 is 1184 of 1280 pixels; 0.8 units is 102 pixels.
+    EXPECT_NEAR((lo + hi) * 0.5f, 360.0f, 8.0f);
+    EXPECT_NEAR((top + bottom) * 0.5f, 1184.0f, 20.0f);
+    EXPECT_LT(top - bottom, 102.4f * 1.2f);
+    tw.find("Stage")->setActive(false);
+    rs.paint(rs.mainCamera(), false);
+    EXPECT_TRUE(rs.painter().vertices(PaintLayer::WorldOnTop).empty());
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Overlay layout: canvas scaling from the reference phone, anchors, pivots, offsets, scale.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+#include "support/test_world.h"
+
+using engine::Rect;
+using engine::RectTransform;
+
+namespace {
+
+TEST(UiCanvas, ScaleFactorFollowsWidthHeightOrBoth) {
+    struct Case {
+        int w, h;
+        float match;
+        float expect;
+    };
+    const Case cases[] = {
+        {750, 1334, 0.5f, 1.0f},
+        {1500, 2668, 0.5f, 2.0f},
+        {1080, 2340, 0.0f, 1080.0f / 750.0f},
+        {1080, 2340, 1.0f, 2340.0f / 1334.0f},
+        {1080, 2340, 0.5f, std::sqrt((1080.0f / 750.0f) * (2340.0f / 1334.0f))},
+        {1536, 2048, 1.0f, 2048.0f / 1334.0f},
+        {0, 0, 0.5f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        engine::Canvas canvas;
+        canvas.matchWidthOrHeight = c.match;
+        EXPECT_NEAR(canvas.scaleFactor(c.w, c.h), c.expect, 1e-4) << c.w << "x" << c.h << " match " << c.match;
+    }
+}
+
+TEST(UiRectTransform, PlacementTable) {
+    const Rect parent{{0, 0}, {750, 1334}};
+    struct Case {
+        const char* what;
+        glm::vec2 aMin, aMax, pivot, pos, size;
+        float unit;
+        Rect expect;
+    };
+    const Case cases[] = {
+        {"centred fixed size", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}, 1, {{325, 642}, {425, 692}}},
+        {"stretched with margins", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-40, -40}, 1, {{20, 20}, {730, 1314}}},
+        {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {120, 120}, 1, {{610, 1184}, {730, 1304}}},
+        {"bottom-left at double scale", {0, 0}, {0, 0}, {0, 0}, {10, 10}, {50, 50}, 2, {{20, 20}, {120, 120}}},
+        {"top strip", {0, 1}, {1, 1}, {.5f, 1}, {0, 0}, {0, 200}, 1, {{0, 1134}, {750, 1334}}},
+    };
+    for (const auto& c : cases) {
+        RectTransform rt;
+        rt.anchorMin = c.aMin;
+        rt.anchorMax = c.aMax;
+        rt.pivot = c.pivot;
+        rt.anchoredPosition = c.pos;
+        rt.sizeDelta = c.size;
+        Rect r = rt.place(parent, c.unit, glm::vec2(1), glm::vec2(0), glm::vec2(1));
+        EXPECT_NEAR(r.min.x, c.expect.min.x, 1e-3) << c.what;
+        EXPECT_NEAR(r.min.y, c.expect.min.y, 1e-3) << c.what;
+        EXPECT_NEAR(r.max.x, c.expect.max.x, 1e-3) << c.what;
+        EXPECT_NEAR(r.max.y, c.expect.max.y, 1e-3) << c.what;
+    }
+}
+
+const char* kOverlay = R"({"objects": [
+  {"name": "Canvas", "components": [{"class": "Canvas", "referenceResolution": [750, 1334], "matchWidthOrHeight": 0}],
+   "children": [
+    {"name": "ViewArea", "components": [{"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                                          "sizeDelta": [-40, -40]}],
+     "children": [
+      {"name": "ButtonSettings", "components": [
+         {"class": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [110, 110]},
+         {"class": "Image", "icon": "settings"}]},
+      {"name": "Logo", "scale": [2, 2, 1], "components": [
+         {"class": "RectTransform", "sizeDelta": [200, 100]}],
+       "children": [
+        {"name": "Star", "components": [{"class": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1],
+                                          "sizeDelta": [20, 20], "anchoredPosition": [10, 0]}]}]}]}]}]})";
+
+TEST(UiLayout, ScreenRectsOfASmallOverlay) {
+    testing_support::TestWorld tw;
+    tw.world.screen() = {1500, 2668};  // twice the reference phone
+    tw.load(kOverlay);
+    auto& ui = tw.world.system<engine::UiSystem>();
+    Rect r;
+    ASSERT_TRUE(ui.rectOf(*tw.find("ButtonSettings"), r));
+    // 20 units of margin at 2 pixels per unit, pinned to the top left.
+    EXPECT_NEAR(r.min.x, 40, 1e-3);
+    EXPECT_NEAR(r.max.y, 2668 - 40, 1e-3);
+    EXPECT_NEAR(r.size().x, 220, 1e-3);
+
+    // The logo's scale doubles it about its centre, and its child goes with it.
+    ASSERT_TRUE(ui.rectOf(*tw.find("Logo"), r));
+    EXPECT_NEAR(r.size().x, 800, 1e-3);
+    EXPECT_NEAR(r.center().x, 750, 1e-3);
+    Rect star;
+    ASSERT_TRUE(ui.rectOf(*tw.find("Star"), star));
+    EXPECT_NEAR(star.size().x, 80, 1e-3);
+    EXPECT_NEAR(star.center().x, r.max.x + 10 * 2 * 2, 1e-3);
+    EXPECT_NEAR(star.center().y, r.max.y, 1e-3);
+
+    // A clip moving the object's local position moves the element in canvas units.
+    tw.find("ButtonSettings")->transform().setLocalPosition({5, -5, 0});
+    ASSERT_TRUE(ui.rectOf(*tw.find("ButtonSettings"), r));
+    EXPECT_NEAR(r.min.x, 50, 1e-3);
+    EXPECT_NEAR(r.max.y, 2668 - 50, 1e-3);
+
+    engine::Object* button = tw.find("ButtonSettings");
+    tw.find("ViewArea")->setActive(false);
+    EXPECT_FALSE(ui.rectOf(*button, r));
+}
+
+TEST(UiLayout, FollowsTheScreenWhenItChanges) {
+    testing_support::TestWorld tw;
+    tw.load(kOverlay);
+    auto& ui = tw.world.system<engine::UiSystem>();
+    Rect a, b;
+    tw.world.screen() = {750, 1334};
+    ASSERT_TRUE(ui.rectOf(*tw.find("ButtonSettings"), a));
+    tw.world.screen() = {1080, 2340};
+    ASSERT_TRUE(ui.rectOf(*tw.find("ButtonSettings"), b));
+    EXPECT_NEAR(b.size().x / a.size().x, 1080.0f / 750.0f, 1e-4);
+    EXPECT_NEAR(b.max.y, 2340 - 20 * 1080.0f / 750.0f, 1e-3);
+}
+
+}  // namespace
