@@ -1,5 +1,6 @@
 #include "engine/scene/registry.h"
 #include "game/flow/fix_aspect_for_2d_camera.h"
+#include "game/flow/game_code.h"
 #include "game/flow/launch_code.h"
 #include "game/flow/main_code.h"
 
@@ -11,6 +12,7 @@ void registerFlowComponents(engine::ComponentRegistry& registry) {
     registry.add<LaunchCode>("LaunchCode");
     registry.add<FixAspectFor2DCamera>("FixAspectFor2DCamera");
     registry.add<iOSReview>("iOSReview");
+    registry.add<GameCode>("GameCode");
 }
 
 }  // namespace game

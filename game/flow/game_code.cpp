@@ -1,0 +1,200 @@
+#include "game/flow/game_code.h"
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "game/drawing/handle_ray_code.h"
+#include "game/flow/main_code.h"
+
+namespace game {
+
+using engine::guarded;
+using engine::need;
+
+namespace {
+const glm::vec3 kHelpParked(-1000.0f, 0.0f, 1.0f);
+}  // namespace
+
+void GameCode::describe(engine::FieldSet<GameCode>& f) {
+    f.field("mainCode", &GameCode::mainCode)
+        .field("handleRayCode", &GameCode::handleRayCode)
+        .field("objectBGs", &GameCode::objectBGs)
+        .field("objectHelp", &GameCode::objectHelp)
+        .field("finish", &GameCode::finish)
+        .field("finish_timer", &GameCode::finish_timer)
+        .field("dead", &GameCode::dead)
+        .field("auto", &GameCode::auto_)
+        .field("auto_timer", &GameCode::auto_timer);
+}
+
+std::string GameCode::sceneName(int stage) { return "stage" + std::to_string(stage); }
+
+void GameCode::awake() {
+    const bool bound = guarded([&] {
+        handleRayCode = need(need(find("HandleRayCode"))->getComponent<HandleRayCode>());
+        mainCode = need(need(find("MainCode"))->getComponent<MainCode>());
+        // A launch enters some stage scene first; this puts the saved stage on screen instead.
+        MainCode& m = *mainCode;
+        if (m.data_current_stage != m.current_stage) {
+            m.current_stage = m.data_current_stage;
+            world().loadScene(sceneName(m.current_stage));
+        }
+        world().time().timeScale = kTimeScale;
+    });
+    if (!bound) world().loadScene("intro");
+}
+
+void GameCode::start() {
+    finish = false;
+    finish_timer = 0.0f;
+    dead = false;
+    auto_ = false;
+    auto_timer = 0.0f;
+    // Without the application controller the scene is already being replaced by "intro".
+    guarded([&] {
+        const int n = mainCode->current_stage;
+        showBackgroundsAndButtons(n);
+        log("########## [start] current_stage:" + std::to_string(n));
+        markStarted();
+    });
+}
+
+void GameCode::showBackgroundsAndButtons(int stage) {
+    const bool shown = guarded([&] {
+        background(0).setActive(false);
+        background(1).setActive(false);
+        background(stage % 2).setActive(true);
+        MainCode& m = *mainCode;
+        m.showSettingButton(true);
+        m.showRetryButton(true);
+        m.showNextButton(true);
+        m.showFingerButton(true);
+        m.showHideButton(true);
+        m.setStatus();
+    });
+    if (!shown) {
+        guarded([&] { background(0).setActive(true); });
+        guarded([&] { background(1).setActive(false); });
+    }
+}
+
+void GameCode::markStarted() {
+    MainCode& m = *mainCode;
+    int* status = currentStatus();
+    if (!status || *status != 0) return;
+    *status = 1;
+    m.saveData();
+    m.sendUACustomEvent_INT_STR("level_start", "level_index", m.data_current_stage, "dl_version",
+                                m.data_dl_version);
+}
+
+void GameCode::update() {
+    guarded([&] { stepAutoAdvance(); });
+    guarded([&] { reactToButtons(); });
+    guarded([&] { stepSuccessDelay(); });
+}
+
+void GameCode::stepAutoAdvance() {
+    if (!auto_) return;
+    auto_timer += deltaTime();
+    if (auto_timer < kAutoAdvanceDelay) return;
+    auto_ = false;
+    auto_timer = 0.0f;
+    mainCode->full = true;
+}
+
+void GameCode::reactToButtons() {
+    MainCode& m = *mainCode;
+    if (takePress(m.next)) nextStage();
+    if (takePress(m.retry)) retryStage();
+    if (takePress(m.full)) {
+        if (dead)
+            retryStage();
+        else if (finish)
+            nextStage();
+    }
+}
+
+bool GameCode::takePress(bool& flag) {
+    if (!flag) return false;
+    flag = false;
+    mainCode->showLogoSuccess(false);
+    mainCode->showLogoMiss(false);
+    return true;
+}
+
+void GameCode::stepSuccessDelay() {
+    if (!finish || finish_timer < 0.0f) return;
+    finish_timer += deltaTime();
+    if (finish_timer < kSuccessDelay) return;
+    finish_timer = -1.0f;
+    // A loss during the delay keeps the success overlay away for good.
+    if (dead) return;
+    mainCode->showLogoSuccess(true);
+    mainCode->showFullButton(true);
+    auto_ = true;
+}
+
+void GameCode::nextStage() {
+    MainCode& m = *mainCode;
+    log("########## [clear] current_stage:" + std::to_string(m.current_stage));
+    if (int* status = currentStatus(); status && *status == 1) {
+        *status = 2;
+        m.saveData();
+        m.sendUACustomEvent_INT_STR("level_complete", "level_index", m.data_current_stage, "dl_version",
+                                    m.data_dl_version);
+    }
+    // Written so that no stored number, however large, overflows.
+    m.current_stage = m.current_stage >= kStageCount ? 1 : m.current_stage + 1;
+    m.data_current_stage = m.current_stage;
+    m.saveData();
+    world().loadScene(sceneName(m.current_stage));
+}
+
+void GameCode::retryStage() { world().loadScene(sceneName(mainCode->current_stage)); }
+
+int* GameCode::currentStatus() {
+    // Stored stage numbers are not validated; one outside the table has no status to mark.
+    const int n = mainCode->current_stage;
+    if (n < 0 || n >= MainCode::kStatusCount) return nullptr;
+    return &mainCode->data_stage_status[static_cast<std::size_t>(n)];
+}
+
+engine::Object& GameCode::background(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= objectBGs.size())
+        throw engine::MissingReference("no background slot " + std::to_string(index));
+    return *objectBGs[static_cast<std::size_t>(index)];
+}
+
+void GameCode::setFinish(bool flag) {
+    finish = flag;
+    if (flag) guarded([&] { handleRayCode->setIgnore(true); });
+}
+
+void GameCode::setDead(bool flag) {
+    dead = flag;
+    if (!flag) return;
+    // A missing overlay piece ends the sequence where it fails; the auto-advance then stays off.
+    guarded([&] {
+        handleRayCode->setIgnore(true);
+        mainCode->showLogoMiss(true);
+        mainCode->showFullButton(true);
+        auto_ = true;
+    });
+}
+
+void GameCode::updateHelp(glm::vec3 vec) {
+    guarded([&] { objectHelp->transform().setPosition(handleRayCode->touch ? kHelpParked : vec); });
+}
+
+// The animation helpers are the application controller's own; one implementation serves both.
+void GameCode::crossFade(engine::Object* obj, const std::string& str) { mainCode->crossFade(obj, str); }
+
+void GameCode::setAnimation(engine::Object* obj, const std::string& anim_str) {
+    mainCode->setAnimation(obj, anim_str);
+}
+
+bool GameCode::checkIsPlayAnimation(engine::Object* obj, const std::string& anim_str) {
+    return mainCode->checkIsPlayAnimation(obj, anim_str);
+}
+
+}  // namespace game
