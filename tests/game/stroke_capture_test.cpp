@@ -91,7 +91,7 @@ TEST_F(StrokeStage, PressStoresOnePointAndShowsAnEmptyRibbon) {
 TEST_F(StrokeStage, RayMeetsTheFrontOfAPieceBeforeTheSurface) {
     press({-2.0f, 0.2f});
     ASSERT_EQ(ray->point, 0);
-    EXPECT_NEAR(ray->point_array[0].z, -0.5f, 1e-4f);
+    EXPECT_NEAR(ray->point_array[0].z, -0.52f, 1e-4f);  // the solid stands a little proud of the face
 }
 
 TEST_F(StrokeStage, HoldAddsSpacedPointsAndRebuildsEveryFrame) {
