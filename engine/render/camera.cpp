@@ -17,6 +17,7 @@ void Camera::describe(FieldSet<Camera>& f) {
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane)
         .field("backgroundColor", &Camera::backgroundColor)
+        .field("backgroundGradient", &Camera::backgroundGradient)
         .field("depth", &Camera::depth)
         .field("clearFlags", &Camera::clearFlags)
         .field("cullingMask", &Camera::cullingMask);

@@ -27,6 +27,8 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     glm::vec4 backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
+    /// Colour at the bottom of the view, blending up to the background colour (alpha 0: flat).
+    glm::vec4 backgroundGradient{0.0f};
     int depth = 0;
     Clear clearFlags = Clear::Color;
     /// Bit mask of object layers drawn; -1 draws every layer.

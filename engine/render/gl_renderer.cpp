@@ -24,7 +24,9 @@ uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 out vec3 vWorld;
 out vec3 vNormal;
+out vec3 vLocal;
 void main() {
+    vLocal = aPos;
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = uNormalMat * aNormal;
@@ -38,8 +40,10 @@ const char* kMeshFs = R"(#version 300 es
 precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
+in vec3 vLocal;
 uniform vec4 uColor;
 uniform float uLit;
+uniform float uOutline;
 uniform vec3 uLightDir;
 uniform vec3 uViewDir;
 out vec4 fragColor;
@@ -52,6 +56,17 @@ void main() {
     float sky = 0.5 + 0.5 * n.y;
     float light = 0.42 + 0.5 * diffuse + 0.12 * sky;
     vec3 rgb = uColor.rgb * mix(1.0, light, uLit);
+    if (uOutline > 0.5) {
+        // Pixels to the nearest edge of the unit box's face, per axis so that stretched boxes
+        // keep an even rim.
+        vec3 a = abs(vLocal);
+        vec3 e = (0.5 - a) / max(fwidth(vLocal), vec3(1e-6));
+        float px;
+        if (a.x >= a.y && a.x >= a.z) px = min(e.y, e.z);
+        else if (a.y >= a.z) px = min(e.x, e.z);
+        else px = min(e.x, e.y);
+        rgb *= mix(0.7, 1.0, smoothstep(1.0, 2.5, px));
+    }
     fragColor = vec4(rgb, uColor.a);
 }
 )";
@@ -150,6 +165,7 @@ struct GpuMesh {
 
 struct GlRenderer::Impl {
     GLuint meshProgram = 0, paintProgram = 0;
+    GLint uOutline = -1;
     GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uLit = -1, uLightDir = -1, uViewDir = -1;
     GLint uScreen = -1, uAtlas = -1;
     GLuint paintVao = 0, paintVbo = 0;
@@ -208,7 +224,7 @@ struct GlRenderer::Impl {
         return g;
     }
 
-    void drawOne(MeshRenderer& r, GpuMesh& g) {
+    void drawOne(MeshRenderer& r, GpuMesh& g, bool box) {
         if (g.count == 0) return;
         const glm::mat4 model = r.transform().localToWorld();
         const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
@@ -217,6 +233,7 @@ struct GlRenderer::Impl {
         glUniformMatrix3fv(uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform4f(uColor, c.r, c.g, c.b, c.a);
         glUniform1f(uLit, r.material().lit ? 1.0f : 0.0f);
+        glUniform1f(uOutline, box && r.material().outline ? 1.0f : 0.0f);
         glBindVertexArray(g.vao);
         if (!g.hasNormals) glVertexAttrib3f(1, 0.0f, 0.0f, 0.0f);
         glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
@@ -240,6 +257,7 @@ bool GlRenderer::init(std::string& error) {
     m.uNormalMat = glGetUniformLocation(m.meshProgram, "uNormalMat");
     m.uColor = glGetUniformLocation(m.meshProgram, "uColor");
     m.uLit = glGetUniformLocation(m.meshProgram, "uLit");
+    m.uOutline = glGetUniformLocation(m.meshProgram, "uOutline");
     m.uLightDir = glGetUniformLocation(m.meshProgram, "uLightDir");
     m.uViewDir = glGetUniformLocation(m.meshProgram, "uViewDir");
     m.uScreen = glGetUniformLocation(m.paintProgram, "uScreen");
@@ -305,6 +323,7 @@ void GlRenderer::drawMeshes(const Camera& camera, const std::vector<MeshRenderer
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 
+    const std::shared_ptr<Mesh>& box = system.boxPrimitive();
     m.transparent.clear();
     for (MeshRenderer* r : renderers) {
         if (!r->shown() || !(camera.cullingMask & (1 << (r->object().layer() & 31)))) continue;
@@ -313,7 +332,7 @@ void GlRenderer::drawMeshes(const Camera& camera, const std::vector<MeshRenderer
             m.transparent.emplace_back((view * glm::vec4(p, 1.0f)).z, r);
             continue;
         }
-        if (GpuMesh* g = m.gpuFor(*r, system)) m.drawOne(*r, *g);
+        if (GpuMesh* g = m.gpuFor(*r, system)) m.drawOne(*r, *g, r->sharedMesh() && r->mesh() == box);
     }
     if (!m.transparent.empty()) {
         std::sort(m.transparent.begin(), m.transparent.end(),
@@ -323,7 +342,7 @@ void GlRenderer::drawMeshes(const Camera& camera, const std::vector<MeshRenderer
         glDepthMask(GL_FALSE);
         glUseProgram(m.meshProgram);
         for (auto& [z, r] : m.transparent)
-            if (GpuMesh* g = m.gpuFor(*r, system)) m.drawOne(*r, *g);
+            if (GpuMesh* g = m.gpuFor(*r, system)) m.drawOne(*r, *g, r->sharedMesh() && r->mesh() == box);
         glDepthMask(GL_TRUE);
     }
     glBindVertexArray(0);

@@ -33,8 +33,14 @@ bool FieldCodec<Material>::read(const nlohmann::json& j, Material& out, BindCont
                 return false;
             }
             m.lit = v.get<bool>();
+        } else if (it.key() == "outline") {
+            if (!v.is_boolean()) {
+                err = "material outline: expected true or false";
+                return false;
+            }
+            m.outline = v.get<bool>();
         } else {
-            err = "material: unknown key \"" + it.key() + "\" (known: color, opacity, lit)";
+            err = "material: unknown key \"" + it.key() + "\" (known: color, opacity, lit, outline)";
             return false;
         }
     }
@@ -42,6 +48,6 @@ bool FieldCodec<Material>::read(const nlohmann::json& j, Material& out, BindCont
     return true;
 }
 
-const char* FieldCodec<Material>::typeName() { return "a material {\"color\", \"opacity\", \"lit\"}"; }
+const char* FieldCodec<Material>::typeName() { return "a material {\"color\", \"opacity\", \"lit\", \"outline\"}"; }
 
 }  // namespace engine

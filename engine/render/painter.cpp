@@ -37,6 +37,16 @@ void Painter::rect(glm::vec2 center, glm::vec2 half, const glm::vec4& color, flo
     quad(corners, local, color, glm::vec4(half, radius, mode), depth);
 }
 
+void Painter::gradient(glm::vec2 min, glm::vec2 max, const glm::vec4& bottom, const glm::vec4& top, float depth) {
+    const glm::vec2 half = (max - min) * 0.5f, c = (min + max) * 0.5f;
+    const glm::vec2 local[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
+    const glm::vec4 colors[4] = {bottom, bottom, top, top};
+    const glm::vec4 shape(half + 1.0f, 0.0f, 0.0f);
+    static constexpr int order[6] = {0, 1, 2, 0, 2, 3};
+    auto& out = layers_[layer_];
+    for (int i : order) out.push_back(PaintVertex{glm::vec3(c + local[i], depth), local[i], colors[i], shape});
+}
+
 void Painter::sprite(const AtlasRegion& r, glm::vec2 min, glm::vec2 max, const glm::vec4& color, float depth) {
     if (color.a <= 0.0f) return;
     const glm::vec2 corners[4] = {{min.x, min.y}, {max.x, min.y}, {max.x, max.y}, {min.x, max.y}};

@@ -37,6 +37,8 @@ public:
     /// SOFTNESS > 1 blurs the edge over that many pixels (for shadows).
     void rect(glm::vec2 center, glm::vec2 half, const glm::vec4& color, float radius = 0.0f,
               float softness = 0.0f, float angle = 0.0f, float depth = 0.0f);
+    /// A rectangle from MIN to MAX shading from BOTTOM colour to TOP colour.
+    void gradient(glm::vec2 min, glm::vec2 max, const glm::vec4& bottom, const glm::vec4& top, float depth = 0.0f);
     /// A distance-field sprite stretched over MIN..MAX, tinted COLOR.
     void sprite(const AtlasRegion& region, glm::vec2 min, glm::vec2 max, const glm::vec4& color,
                 float depth = 0.0f);

@@ -68,6 +68,11 @@ std::shared_ptr<Mesh> RenderSystem::primitive(std::string_view name) {
     return m;
 }
 
+const std::shared_ptr<Mesh>& RenderSystem::boxPrimitive() {
+    if (!box_) box_ = primitive("box");
+    return box_;
+}
+
 int RenderSystem::primitiveIndex(const Mesh* mesh) const {
     for (std::size_t i = 0; i < primitives_.size(); ++i)
         if (primitives_[i].second.get() == mesh) return static_cast<int>(i);
@@ -160,6 +165,13 @@ void RenderSystem::render() {
         if (first || c->clearFlags == Camera::Clear::Color) gl_->clear(c->backgroundColor, true);
         else if (c->clearFlags == Camera::Clear::DepthOnly) gl_->clear(c->backgroundColor, false);
         first = false;
+        if (c->backgroundGradient.a > 0.0f) {
+            painter_.clear();
+            painter_.setLayer(PaintLayer::Screen);
+            painter_.gradient({0.0f, 0.0f}, {float(s.width), float(s.height)}, c->backgroundGradient,
+                              c->backgroundColor);
+            gl_->drawPaint(painter_, PaintLayer::Screen, atlas_);
+        }
         gl_->drawMeshes(*c, renderers_, *this);
         paint(c, false);
         gl_->drawPaint(painter_, PaintLayer::World, atlas_);

@@ -44,6 +44,8 @@ public:
 
     /// The world's shared primitive of that name, built on first use; null for an unknown name.
     std::shared_ptr<Mesh> primitive(std::string_view name);
+    /// The shared box (built on first use).
+    const std::shared_ptr<Mesh>& boxPrimitive();
     /// Index of a shared primitive in the cache (-1 when MESH is not one).
     int primitiveIndex(const Mesh* mesh) const;
 
@@ -68,6 +70,7 @@ private:
     std::vector<TextMesh*> texts_;
     std::vector<RenderHook*> hooks_;
     std::vector<std::pair<std::string, std::shared_ptr<Mesh>>> primitives_;
+    std::shared_ptr<Mesh> box_;
     std::vector<int> freeSlots_;
     int slotCount_ = 0;
     SpriteAtlas atlas_;
