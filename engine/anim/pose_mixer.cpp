@@ -1,6 +1,7 @@
 #include "engine/anim/pose_mixer.h"
 
 #include "engine/core/object.h"
+#include "engine/physics/rigidbody.h"
 
 namespace engine {
 
@@ -31,7 +32,8 @@ int PoseMixer::bind(const std::string& path, AnimProperty property) {
     if (!root_) return -1;
     Object* target = path.empty() ? root_ : root_->findChild(path);
     if (!target) return -1;
-    channels_.push_back(Channel{target, property, readProperty(target->transform(), property), path});
+    channels_.push_back(Channel{target, target->getComponent<Rigidbody>(), property,
+                                readProperty(target->transform(), property), path});
     return static_cast<int>(channels_.size() - 1);
 }
 
@@ -50,6 +52,7 @@ void PoseMixer::write(int ch, const glm::vec4& v) const {
     const Channel& c = channels_[ch];
     Object* o = c.target.get();
     if (!o) return;
+    if (const Rigidbody* b = c.body.get(); b && b->ignoreTransformEdits()) return;
     Transform& t = o->transform();
     switch (c.property) {
         case AnimProperty::Position: t.setLocalPosition(glm::vec3(v)); break;

@@ -10,6 +10,7 @@
 namespace engine {
 
 class Object;
+class Rigidbody;
 
 /// The transform properties that a player drives under its object, one channel per (object,
 /// property), each with the value it had when first bound (the rest pose). Players bind clip
@@ -29,12 +30,14 @@ public:
     const glm::vec4& rest(int ch) const { return channels_[ch].rest; }
     /// The channel's current local value (a missing object reads as its rest value).
     glm::vec4 read(int ch) const;
-    /// Sets the channel's local value; an object destroyed meanwhile is skipped.
+    /// Sets the channel's local value. Skipped for an object destroyed meanwhile and for one
+    /// whose simulated body owns its pose (a limp ragdoll's bone).
     void write(int ch, const glm::vec4& v) const;
 
 private:
     struct Channel {
         Ref<Object> target;
+        Ref<Rigidbody> body;
         AnimProperty property;
         glm::vec4 rest;
         std::string path;

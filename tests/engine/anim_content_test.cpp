@@ -1,0 +1,76 @@
+// The shipped animation content: every file under content/animations reads, the character's
+// controller has the states the game plays and its clips fit the character's skeleton, and a
+// limp ragdoll is left to physics.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/anim/active_ragdoll.h"
+#include "engine/anim/animation_library.h"
+#include "engine/anim/animation_system.h"
+#include "engine/anim/animator.h"
+#include "support/test_world.h"
+
+namespace {
+
+const std::string kContent = STROKEFALL_SOURCE_DIR "/content";
+
+TEST(AnimContent, EveryAnimationFileReads) {
+    engine::AnimationLibrary lib;
+    lib.setContentDir(kContent);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kContent + "/animations")) {
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        const std::string name = entry.path().stem().string();
+        std::string clipError, controllerError;
+        // Controllers are the files that list states.
+        const bool ok = lib.clip(name, clipError) || lib.controller(name, controllerError);
+        EXPECT_TRUE(ok) << name << ": " << clipError << " / " << controllerError;
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST(AnimContent, CharacterStatesFitTheSkeleton) {
+    testing_support::TestWorld tw;
+    tw.world.application().contentDir = kContent;
+    tw.load(R"({"objects": [{"name": "chara", "template": "chara"}]})");
+    engine::Object* model = tw.find("chara")->findChild("model");
+    ASSERT_NE(model, nullptr);
+    auto* animator = model->getComponent<engine::Animator>();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(animator->controller(), nullptr);
+    for (const char* s : {"IDLE", "WALK", "DIE_FAST", "GUN_RIGHT_STOP", "GUN_LEFT", "GUN_RIGHT", "SUCCESS"})
+        EXPECT_TRUE(animator->hasState(s)) << s;
+    for (const auto& line : tw.world.log().captured())
+        EXPECT_EQ(line.find("animation:"), std::string::npos) << line;
+    // Walking swings the legs.
+    animator->crossFade("WALK", 0.3f / animator->currentStateLength());
+    tw.frames(40);
+    EXPECT_EQ(animator->currentStateName(), "WALK");
+    engine::Object* leg = model->findChild("hips/leg_upper_L");
+    EXPECT_GT(glm::angle(leg->transform().localRotation()), 0.1f);
+}
+
+TEST(AnimContent, AnimationLeavesSimulatedBonesToPhysics) {
+    testing_support::TestWorld tw;
+    tw.load(R"({"objects": [{"name": "rig", "children": [
+      {"name": "bone", "components": [{"class": "Rigidbody"}]}],
+      "components": [{"class": "Animator", "controller": {"states": [{"name": "UP", "clip": {"length": 1,
+        "curves": [{"path": "bone", "property": "position", "keys": [[0, 0, 0, 0], [1, 0, 2, 0]]}]}}]}},
+        {"class": "ActiveRagdoll", "mode": 1}]}]})");
+    engine::Object* rig = tw.find("rig");
+    engine::Object* bone = rig->findChild("bone");
+    tw.frames(15);
+    const float y = bone->transform().localPosition().y;
+    EXPECT_GT(y, 0.3f);  // following the animation while kinematic
+    rig->getComponent<engine::ActiveRagdoll>()->setMode(engine::ActiveRagdoll::Mode::Active);
+    bone->transform().setLocalPosition(glm::vec3(0, -1, 0));  // where the simulation put it
+    tw.world.system<engine::AnimationSystem>().lateUpdate(0.1f);
+    EXPECT_FLOAT_EQ(bone->transform().localPosition().y, -1.0f);
+}
+
+}  // namespace
