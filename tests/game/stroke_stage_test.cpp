@@ -2,6 +2,10 @@
 // breaks exactly those two at the release, and what stood on them falls.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "engine/input/pointer_track.h"
+#include "engine/platform/headless/headless_backend.h"
 #include "game/stroke_fixture.h"
 
 using stroke_testing::StrokeStage;
@@ -41,6 +45,40 @@ TEST_F(StrokeStage, DragAcrossTwoOfThreeBlocksBreaksExactlyThoseTwo) {
     EXPECT_NEAR(crate(2).transform().position().y, restY, 0.02f);
     EXPECT_EQ(countNamed(tw.world, "fx_break"), 0);  // the effects remove themselves
     EXPECT_TRUE(tw.world.log().contains("*** name:trigger"));
+}
+
+TEST_F(StrokeStage, RecordedTrackThroughTheHeadlessBackendBreaksTheCrossedBlocks) {
+    // A track in the replay format: a press left of the first block, a slow drag to the gap after
+    // the second, a lift there.
+    std::string text = R"({"screen": [720, 1280], "frames": 200, "pointer": [)";
+    const glm::vec2 from(-2.9f, -0.2f), to(0.95f, 0.2f);
+    const int steps = 110;
+    for (int i = 0; i <= steps; ++i) {
+        const glm::vec2 at = px(from + (to - from) * (float(i) / float(steps)));
+        const char* phase = i == 0 ? "down" : i == steps ? "up" : "held";
+        text += (i ? "," : "") + std::string(R"({"frame": )") + std::to_string(i + 5) + R"(, ")" + phase +
+                R"(": [)" + std::to_string(at.x) + ", " + std::to_string(at.y) + "]}";
+    }
+    text += "]}";
+    engine::PointerTrack track;
+    std::string error;
+    ASSERT_TRUE(engine::PointerTrack::parse(text, track, error)) << error;
+    engine::HeadlessBackend backend;
+    backend.setTrack(track);
+    tw.world.setBackend(&backend);
+    tw.world.runFrames(5 + steps);
+    EXPECT_EQ(block(0).status, 1);
+    EXPECT_EQ(block(1).status, 1);
+    tw.world.runFrames(1);  // the lift
+    EXPECT_EQ(block(0).status, 2);
+    EXPECT_EQ(block(1).status, 2);
+    EXPECT_EQ(block(2).status, 0);
+    EXPECT_EQ(ray->count, 1);
+    tw.world.runFrames(60);
+    EXPECT_LT(crate(0).transform().position().y, -1.0f);
+    EXPECT_LT(crate(1).transform().position().y, -1.0f);
+    EXPECT_GT(crate(2).transform().position().y, 0.8f);
+    tw.world.setBackend(nullptr);
 }
 
 TEST_F(StrokeStage, CrossedBridgeVanishesWithEverythingUnderIt) {
