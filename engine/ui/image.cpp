@@ -19,6 +19,8 @@ void Image::describe(FieldSet<Image>& f) {
             img.icon = std::move(name);
             return true;
         })
+        .field("iconScale", &Image::iconScale)
+        .field("backdrop", &Image::backdrop)
         .field("raycastTarget", &Image::raycastTarget)
         .field("shadow", &Image::shadow);
 }

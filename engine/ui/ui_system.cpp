@@ -145,24 +145,24 @@ void UiSystem::paintOverlay(Painter& painter) {
             glm::vec4 col = img->color;
             col.a *= n.alpha;
             const float radius = img->radius * n.unit * n.scale.y;
-            if (img->shadow > 0.0f && col.a > 0.0f && img->icon.empty()) {
-                const float d = img->shadow * n.unit * n.scale.y;
-                painter.rect(c + glm::vec2(0.0f, -d * 0.45f), half, glm::vec4(0.0f, 0.0f, 0.1f, 0.28f * col.a),
-                             radius, std::max(2.0f, d));
-            }
-            if (!img->icon.empty()) {
+            const bool hasIcon = !img->icon.empty();
+            // The filled shape: the image itself, or the icon's backdrop.
+            glm::vec4 fill = hasIcon ? img->backdrop : col;
+            if (hasIcon) fill.a *= n.alpha;
+            const float shadowDepth = img->shadow * n.unit * n.scale.y;
+            if (shadowDepth > 0.0f && fill.a > 0.0f)
+                painter.rect(c + glm::vec2(0.0f, -shadowDepth * 0.45f), half,
+                             glm::vec4(0.0f, 0.0f, 0.1f, 0.28f * fill.a), radius, std::max(2.0f, shadowDepth));
+            if (fill.a > 0.0f) painter.rect(c, half, fill, radius);
+            if (hasIcon)
                 if (const AtlasRegion* r = icons.find(img->icon)) {
-                    const float side = std::min(half.x, half.y);
-                    if (img->shadow > 0.0f) {
-                        const glm::vec2 off(0.0f, -img->shadow * n.unit * n.scale.y * 0.3f);
-                        painter.sprite(*r, c - side + off, c + side + off,
-                                       glm::vec4(0.0f, 0.0f, 0.1f, 0.25f * col.a));
+                    const float side = std::min(half.x, half.y) * std::max(0.0f, img->iconScale);
+                    if (shadowDepth > 0.0f && img->backdrop.a <= 0.0f) {
+                        const glm::vec2 off(0.0f, -shadowDepth * 0.3f);
+                        painter.sprite(*r, c - side + off, c + side + off, glm::vec4(0.0f, 0.0f, 0.1f, 0.25f * col.a));
                     }
                     painter.sprite(*r, c - side, c + side, col);
                 }
-            } else {
-                painter.rect(c, half, col, radius);
-            }
         }
         if (const Text* t = o.getComponent<Text>(); t && t->enabled() && !t->text.empty()) {
             if (const Font* f = rs.font(t->bold)) {
