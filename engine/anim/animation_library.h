@@ -42,6 +42,7 @@ public:
 
     /// Files are read from CONTENT_DIR/animations; an empty folder finds only added entries.
     void setContentDir(const std::string& contentDir) { dir_ = contentDir; }
+    /// The content folder files are read from.
     const std::string& contentDir() const { return dir_; }
 
     /// The clip of that name, loaded on first use; null with the reason when missing or bad.

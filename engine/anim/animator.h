@@ -28,6 +28,7 @@ public:
 
     /// Plays CONTROLLER from its default state; null stops animating.
     void setController(std::shared_ptr<const AnimatorController> controller);
+    /// The controller in use, or null.
     const AnimatorController* controller() const { return controller_.get(); }
     /// Whether the controller has a state named NAME.
     bool hasState(const std::string& name) const;
@@ -39,6 +40,7 @@ public:
     float currentStateLength() const;
     /// Running time of the state now playing in passes of its length (1 = one pass).
     float currentNormalizedTime() const;
+    /// True while a cross-fade is under way.
     bool isInTransition() const { return fading_; }
     /// The state a cross-fade is heading to; empty when none is under way.
     const std::string& nextStateName() const;
@@ -52,7 +54,9 @@ public:
     /// Sets the trigger NAME; it stays set until a transition takes it. False (logged once per
     /// name) when no transition of the controller waits for it.
     bool setTrigger(const std::string& name);
+    /// Clears the trigger NAME without taking a transition.
     void resetTrigger(const std::string& name);
+    /// Whether the trigger NAME is set and not yet taken.
     bool isTriggerSet(const std::string& name) const;
 
     /// Advances by DT scaled seconds, takes transitions that hold, writes the pose and calls

@@ -24,6 +24,7 @@ public:
 
     /// Adds CLIP under its name, replacing one of the same name.
     void addClip(std::shared_ptr<const AnimationClip> clip);
+    /// Whether a clip of that name is held.
     bool hasClip(const std::string& name) const;
 
     /// Starts NAME from its own time (from the beginning when it had run to its end) and stops
@@ -31,9 +32,13 @@ public:
     bool play(const std::string& name);
     /// As `play`, blending from the pose shown now over SECONDS.
     bool crossFade(const std::string& name, float seconds);
+    /// Stops every clip where it is; the pose stays as last written.
     void stop();
+    /// Stops NAME where it is; false when there is no such clip.
     bool stop(const std::string& name);
+    /// Whether NAME is playing (false once a clip that does not loop has reached its end).
     bool isPlaying(const std::string& name) const;
+    /// Whether any clip is playing.
     bool isPlaying() const;
 
     /// Per-clip playback speed (1: as authored, negative: backwards). False when no such clip.

@@ -25,8 +25,11 @@ public:
     /// Channel index of each curve of CLIP, -1 for curves whose object is missing.
     void bindClip(const AnimationClip& clip, std::vector<int>& channels);
 
+    /// Number of channels bound so far.
     std::size_t size() const { return channels_.size(); }
+    /// The property channel CH drives.
     AnimProperty property(int ch) const { return channels_[ch].property; }
+    /// The value channel CH had when it was bound.
     const glm::vec4& rest(int ch) const { return channels_[ch].rest; }
     /// The channel's current local value (a missing object reads as its rest value).
     glm::vec4 read(int ch) const;
