@@ -1,0 +1,28 @@
+#pragma once
+#include "engine/core/behaviour.h"
+#include "engine/physics/physics_material.h"
+#include "engine/scene/registry.h"
+
+namespace game {
+
+/// The goal platform: reached when the player's character touches it. It may patrol the band
+/// along x on a move order, or lie loose on a slippery material under physics.
+class GoalCode : public engine::Behaviour {
+public:
+    static constexpr float kBandEdge = 3.5f;
+
+    engine::PhysicsMaterialRef pmSlip;
+    int PARAM_MOVE = 0;
+    float PARAM_MOVE_SPEED = 0.0f;
+    int PARAM_FREE = 0;
+    bool move_flag = false;
+    int move_direction = 0;
+
+    static void describe(engine::FieldSet<GoalCode>& f);
+
+    void start() override;
+    void update() override;
+    void onCollisionEnter(engine::Collision& collision) override;
+};
+
+}  // namespace game
