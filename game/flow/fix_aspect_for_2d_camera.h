@@ -21,7 +21,4 @@ public:
     static float getCameraorthographicSizeWidth() { return camera_orthographic_size_width; }
 };
 
-/// Store review request; it has no members.
-class iOSReview : public engine::Behaviour {};
-
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "engine/scene/registry.h"
 #include "game/flow/fix_aspect_for_2d_camera.h"
+#include "game/flow/ios_review.h"
 #include "game/flow/game_code.h"
 #include "game/flow/launch_code.h"
 #include "game/flow/main_code.h"
