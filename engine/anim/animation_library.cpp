@@ -414,14 +414,14 @@ AnimationLibrary::ControllerPtr AnimationLibrary::addControllerFromText(const st
     return c;
 }
 
-AnimationLibrary::ClipPtr AnimationLibrary::clipFromSpec(const json& spec, std::string& error) {
-    if (spec.is_string()) return clip(spec.get<std::string>(), error);
-    auto n = spec.is_object() ? spec.find("name") : spec.end();
-    if (n == spec.end() || !n->is_string() || n->get<std::string>().empty()) {
+AnimationLibrary::ClipPtr AnimationLibrary::clipFromContent(const json& source, std::string& error) {
+    if (source.is_string()) return clip(source.get<std::string>(), error);
+    auto n = source.is_object() ? source.find("name") : source.end();
+    if (n == source.end() || !n->is_string() || n->get<std::string>().empty()) {
         error = "an inline clip needs a \"name\"";
         return nullptr;
     }
-    return parseClip(spec, n->get<std::string>(), error);
+    return parseClip(source, n->get<std::string>(), error);
 }
 
 }  // namespace engine

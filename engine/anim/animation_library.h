@@ -62,7 +62,7 @@ public:
                                                                const ClipResolver& resolve,
                                                                std::string& error);
     /// A clip given in content either by name or inline.
-    ClipPtr clipFromSpec(const nlohmann::json& spec, std::string& error);
+    ClipPtr clipFromContent(const nlohmann::json& source, std::string& error);
 
 private:
     bool readJson(const std::string& name, nlohmann::json& out, std::string& error) const;

@@ -23,12 +23,12 @@ void Animator::describe(FieldSet<Animator>& f) {
         .custom("controller", "controller name or object",
                 [](Animator& a, const nlohmann::json& j, BindContext&, std::string& err) {
                     if (j.is_null()) {
-                        a.controllerSpec_.clear();
+                        a.controllerSource_.clear();
                         return true;
                     }
                     if (j.is_string()) {
-                        a.controllerSpec_ = j.get<std::string>();
-                        if (!a.controllerSpec_.empty()) return true;
+                        a.controllerSource_ = j.get<std::string>();
+                        if (!a.controllerSource_.empty()) return true;
                         err = "expected a controller name";
                         return false;
                     }
@@ -38,7 +38,7 @@ void Animator::describe(FieldSet<Animator>& f) {
                         return std::make_shared<const AnimationClip>();
                     };
                     if (!AnimationLibrary::parseController(j, "inline", placeholder, err)) return false;
-                    a.controllerSpec_ = j.dump();
+                    a.controllerSource_ = j.dump();
                     return true;
                 });
 }
@@ -48,7 +48,7 @@ void Animator::onAttach() {
         world().system<AnimationSystem>().add(this);
         registered_ = true;
     }
-    if (!controller_ && !controllerSpec_.empty()) resolveContent();
+    if (!controller_ && !controllerSource_.empty()) resolveContent();
 }
 
 void Animator::onDetach() {
@@ -62,12 +62,12 @@ void Animator::resolveContent() {
     AnimationLibrary& lib = world().system<AnimationSystem>().library();
     std::string error;
     std::shared_ptr<const AnimatorController> ctl;
-    if (!controllerSpec_.empty() && controllerSpec_[0] == '{') {
+    if (!controllerSource_.empty() && controllerSource_[0] == '{') {
         ctl = AnimationLibrary::parseController(
-            nlohmann::json::parse(controllerSpec_), object().name(),
+            nlohmann::json::parse(controllerSource_), object().name(),
             [&lib](const std::string& n, std::string& e) { return lib.clip(n, e); }, error);
     } else {
-        ctl = lib.controller(controllerSpec_, error);
+        ctl = lib.controller(controllerSource_, error);
     }
     if (!ctl) {
         world().log().line("animation: " + object().name() + ": " + error);

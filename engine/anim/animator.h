@@ -78,7 +78,7 @@ private:
     void takeTransitions();
     void logOnce(const std::string& line);
 
-    std::string controllerSpec_;  // a name, or inline JSON text
+    std::string controllerSource_;  // a name, or inline JSON text
     std::shared_ptr<const AnimatorController> controller_;
     PoseMixer mixer_;
     std::vector<std::vector<int>> stateChannels_;

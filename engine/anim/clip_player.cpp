@@ -18,11 +18,11 @@ void ClipPlayer::describe(FieldSet<ClipPlayer>& f) {
                      err = "expected an array of clip names or clip objects";
                      return false;
                  }
-                 p.clipSpecs_.clear();
+                 p.clipSources_.clear();
                  for (std::size_t i = 0; i < j.size(); ++i) {
                      const auto& c = j[i];
                      if (c.is_string() && !c.get<std::string>().empty()) {
-                         p.clipSpecs_.push_back(c.get<std::string>());
+                         p.clipSources_.push_back(c.get<std::string>());
                          continue;
                      }
                      std::string why;
@@ -35,7 +35,7 @@ void ClipPlayer::describe(FieldSet<ClipPlayer>& f) {
                          err = "[" + std::to_string(i) + "]" + why.substr(1);
                          return false;
                      }
-                     p.clipSpecs_.push_back(c.dump());
+                     p.clipSources_.push_back(c.dump());
                  }
                  return true;
              })
@@ -75,10 +75,10 @@ void ClipPlayer::onDetach() {
 
 void ClipPlayer::resolveContent() {
     AnimationLibrary& lib = world().system<AnimationSystem>().library();
-    for (const auto& spec : clipSpecs_) {
+    for (const auto& source : clipSources_) {
         std::string error;
-        AnimationLibrary::ClipPtr c = spec[0] == '{' ? lib.clipFromSpec(nlohmann::json::parse(spec), error)
-                                                     : lib.clip(spec, error);
+        AnimationLibrary::ClipPtr c = source[0] == '{' ? lib.clipFromContent(nlohmann::json::parse(source), error)
+                                                     : lib.clip(source, error);
         if (c) addClip(std::move(c));
         else world().log().line("animation: " + object().name() + ": " + error);
     }

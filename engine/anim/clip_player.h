@@ -69,7 +69,7 @@ private:
     void begin(Entry& e);
     void resolveContent();
 
-    std::vector<std::string> clipSpecs_;  // names, or inline JSON text
+    std::vector<std::string> clipSources_;  // names, or inline JSON text
     std::string playOnStart_;
     std::vector<Entry> entries_;
     PoseMixer mixer_;
