@@ -47,8 +47,18 @@ bool SdlBackend::open(const SdlWindowOptions& options, std::string& error) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     std::max(1, options.width), std::max(1, options.height), flags);
+    int width = std::max(1, options.width), height = std::max(1, options.height);
+    SDL_Rect usable;
+    if (options.fitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        // Leave room for the window's title bar.
+        const float room = std::min(float(usable.w) / float(width), float(usable.h - 48) / float(height));
+        if (room < 1.0f && room > 0.0f) {
+            width = std::max(1, int(float(width) * room));
+            height = std::max(1, int(float(height) * room));
+        }
+    }
+    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                     height, flags);
     if (!w) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;

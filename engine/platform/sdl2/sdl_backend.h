@@ -19,6 +19,9 @@ struct SdlWindowOptions {
     bool resizable = true;
     /// Not shown on screen (screenshots, tests); drawing works the same.
     bool hidden = false;
+    /// Shrinks the window, keeping its shape, when the display is too small for it (play on a
+    /// desktop monitor). Off keeps the exact size (screenshots).
+    bool fitDisplay = false;
 };
 
 /// A desktop window with an OpenGL ES 3.0 context. The primary pointer comes from the left mouse
