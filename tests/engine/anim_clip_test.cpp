@@ -206,6 +206,24 @@ TEST(AnimClip, PlayStopsTheOtherClipsAndHiddenPlayersWait) {
     EXPECT_NEAR(p->time("right"), 0.5f, 1e-4f);
 }
 
+TEST(AnimClip, CrossFadeBlendsFromTheShownPose) {
+    testing_support::TestWorld tw;
+    tw.load(R"({"objects": [{"name": "a", "components": [{"class": "ClipPlayer", "playOnStart": "right", "clips": [
+        {"name": "right", "length": 0.1, "curves": [{"property": "position", "keys": [[0, 1, 0, 0]]}]},
+        {"name": "up", "loop": true, "curves": [{"property": "position", "keys": [[0, 0, 1, 0], [1, 0, 1, 0]]}]}]}]}]})");
+    Object* a = tw.find("a");
+    auto* p = a->getComponent<ClipPlayer>();
+    tw.frames(10);
+    ASSERT_FALSE(p->isPlaying("right"));
+    ASSERT_TRUE(p->crossFade("up", 0.5f));
+    tw.frames(15);  // half-way
+    EXPECT_NEAR(a->transform().localPosition().x, 0.5f, 1e-3f);
+    EXPECT_NEAR(a->transform().localPosition().y, 0.5f, 1e-3f);
+    tw.frames(30);
+    EXPECT_NEAR(a->transform().localPosition().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(a->transform().localPosition().y, 1.0f, 1e-5f);
+}
+
 TEST(AnimClip, UnhandledEventIsLoggedOnce) {
     Fixture f(scene(true, R"([{"time": 0.1, "function": "Nobody"}])"));
     f.player->play("slide");
