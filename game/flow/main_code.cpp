@@ -29,6 +29,7 @@ void MainCode::awake() {
     t.timeScale = 1.0f;
     t.targetFrameRate = 60;
     t.vSyncCount = 0;
+    bindOverlayHandlers();
 }
 
 void MainCode::start() {
