@@ -126,10 +126,8 @@ void MainCode::setStatus() {
 }
 
 void MainCode::hideUIButton() {
-    engine::Button& settings = *engine::need(overlayObject(kButtonSettings).getComponent<engine::Button>());
-    engine::Button& retryButton = *engine::need(overlayObject(kButtonRetry).getComponent<engine::Button>());
-    settings.setImageEnabled(!hide);
-    retryButton.setImageEnabled(!hide);
+    engine::need(overlayObject(kButtonSettings).getComponent<engine::Button>())->setImageEnabled(!hide);
+    engine::need(overlayObject(kButtonRetry).getComponent<engine::Button>())->setImageEnabled(!hide);
 }
 
 void MainCode::showLogoSuccess(bool flag) {
