@@ -1,0 +1,161 @@
+// The window backend's input and window events, fed as real SDL events into a real window.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/platform/sdl2/sdl_backend.h"
+
+namespace {
+
+class WindowInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the suite runs under xvfb-run -a)";
+        engine::SdlWindowOptions wo;
+        wo.width = 360;
+        wo.height = 640;
+        std::string error;
+        ASSERT_TRUE(window.open(wo, error)) << error;
+        world.log().setEchoToStderr(false);
+        world.setBackend(&window);
+        world.time().targetFrameRate = -1;
+        world.time().vSyncCount = 0;
+        world.runFrames(2);
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.which = which;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.windowID = 0;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.which = which;
+            e.motion.x = x;
+            e.motion.y = y;
+        }
+        SDL_PushEvent(&e);
+    }
+    void finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    }
+    void windowEvent(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    }
+    engine::SdlBackend window;
+    engine::World world;
+};
+
+TEST_F(WindowInput, MouseGivesThePointerWithTheOriginAtTheBottomLeft) {
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 40);
+    world.runFrame();
+    const engine::Pointer& p = world.pointer();
+    EXPECT_TRUE(p.wentDown);
+    EXPECT_TRUE(p.held);
+    EXPECT_EQ(p.position, glm::vec2(100, 600));
+    mouse(SDL_MOUSEMOTION, 120, 60);
+    world.runFrame();
+    EXPECT_FALSE(p.wentDown);
+    EXPECT_TRUE(p.held);
+    EXPECT_EQ(p.position, glm::vec2(120, 580));
+    mouse(SDL_MOUSEBUTTONUP, 130, 70);
+    world.runFrame();
+    EXPECT_TRUE(p.wentUp);
+    EXPECT_FALSE(p.held);
+    EXPECT_EQ(p.position, glm::vec2(130, 570));
+}
+
+TEST_F(WindowInput, TapWithinOneFrameIsADownAndAnUp) {
+    mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+    mouse(SDL_MOUSEBUTTONUP, 10, 10);
+    world.runFrame();
+    EXPECT_TRUE(world.pointer().wentDown);
+    EXPECT_TRUE(world.pointer().wentUp);
+    EXPECT_FALSE(world.pointer().held);
+    world.runFrame();
+    EXPECT_FALSE(world.pointer().wentDown);
+    EXPECT_FALSE(world.pointer().wentUp);
+}
+
+TEST_F(WindowInput, FirstFingerIsThePointerAndMouseCopiesOfTouchesAreIgnored) {
+    finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
+    mouse(SDL_MOUSEBUTTONDOWN, 300, 300, SDL_TOUCH_MOUSEID);
+    finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);  // a second finger is not the pointer
+    world.runFrame();
+    const engine::Pointer& p = world.pointer();
+    EXPECT_TRUE(p.wentDown);
+    EXPECT_EQ(p.position, glm::vec2(180, 480));
+    finger(SDL_FINGERMOTION, 8, 0.1f, 0.1f);
+    finger(SDL_FINGERMOTION, 7, 0.25f, 0.5f);
+    world.runFrame();
+    EXPECT_EQ(p.position, glm::vec2(90, 320));
+    finger(SDL_FINGERUP, 8, 0.1f, 0.1f);
+    world.runFrame();
+    EXPECT_TRUE(p.held);
+    mouse(SDL_MOUSEBUTTONUP, 300, 300, SDL_TOUCH_MOUSEID);
+    finger(SDL_FINGERUP, 7, 0.25f, 0.5f);
+    world.runFrame();
+    EXPECT_TRUE(p.wentUp);
+    EXPECT_FALSE(p.held);
+}
+
+/// Notes the pause call-ins it gets.
+class PauseProbe : public engine::Behaviour {
+public:
+    std::string heard;
+    void onApplicationPause(bool paused) override { heard += paused ? "P" : "R"; }
+};
+
+TEST_F(WindowInput, MinimiseAndFocusPauseRestoreResumesCloseQuits) {
+    auto& probe = world.createObject("probe").addComponent<PauseProbe>();
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    world.runFrame();
+    EXPECT_TRUE(world.paused());
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);  // still minimised: stays paused
+    world.runFrame();
+    EXPECT_TRUE(world.paused());
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    world.runFrame();
+    EXPECT_FALSE(world.paused());
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    world.runFrame();
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    world.runFrame();
+    EXPECT_EQ(probe.heard, "PRPR");
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    world.runFrame();
+    EXPECT_TRUE(world.quitRequested());
+}
+
+TEST_F(WindowInput, FramesArePacedToTheTargetRate) {
+    world.time().targetFrameRate = 30;
+    world.runFrame();
+    const Uint64 start = SDL_GetPerformanceCounter();
+    world.runFrames(6);
+    const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+    // Six frames at 30 per second take a fifth of a second, give or take the machine.
+    EXPECT_GT(seconds, 0.17);
+    EXPECT_EQ(world.screen().width, 360);
+    EXPECT_EQ(world.screen().height, 640);
+}
+
+}  // namespace
