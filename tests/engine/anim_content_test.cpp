@@ -1,6 +1,6 @@
 // The shipped animation content: every file under content/animations reads, the character's
 // controller has the states the game plays and its clips fit the character's skeleton, and a
-// limp ragdoll is left to physics.
+// dialog's show and hide run on their triggers, and a limp ragdoll is left to physics.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,9 +9,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/anim/active_ragdoll.h"
+#include "engine/anim/animation_events.h"
 #include "engine/anim/animation_library.h"
 #include "engine/anim/animation_system.h"
 #include "engine/anim/animator.h"
+#include "engine/core/behaviour.h"
 #include "support/test_world.h"
 
 namespace {
@@ -53,6 +55,42 @@ TEST(AnimContent, CharacterStatesFitTheSkeleton) {
     EXPECT_EQ(animator->currentStateName(), "WALK");
     engine::Object* leg = model->findChild("hips/leg_upper_L");
     EXPECT_GT(glm::angle(leg->transform().localRotation()), 0.1f);
+}
+
+/// Records the dialog's frame events.
+class DialogEvents : public engine::Behaviour, public engine::AnimationEvents {
+public:
+    int shown = 0;
+    int hidden = 0;
+    bool animationEvent(std::string_view name) override {
+        if (name == "DidShow_FrameEvent") ++shown;
+        else if (name == "DidHide_FrameEvent") ++hidden;
+        else return false;
+        return true;
+    }
+};
+
+TEST(AnimContent, DialogShowsAndHidesOnItsTriggersWithTheirFrameEvents) {
+    testing_support::TestWorld tw;
+    tw.world.application().contentDir = kContent;
+    tw.load(R"({"objects": [{"name": "dialog", "components": [{"class": "Animator", "controller": "dialog"}]}]})");
+    engine::Object* dialog = tw.find("dialog");
+    auto& events = dialog->addComponent<DialogEvents>();
+    auto* animator = dialog->getComponent<engine::Animator>();
+    tw.frames(2);
+    EXPECT_FLOAT_EQ(dialog->transform().localScale().x, 0.0f);
+    ASSERT_TRUE(animator->setTrigger("Show"));
+    tw.frames(12);  // 0.2 s: still opening
+    EXPECT_EQ(events.shown, 0);
+    tw.frames(12);
+    EXPECT_EQ(events.shown, 1);
+    EXPECT_FLOAT_EQ(dialog->transform().localScale().x, 1.0f);
+    tw.frames(60);
+    EXPECT_EQ(events.shown, 1);
+    ASSERT_TRUE(animator->setTrigger("Hide"));
+    tw.frames(30);
+    EXPECT_EQ(events.hidden, 1);
+    EXPECT_FLOAT_EQ(dialog->transform().localScale().x, 0.0f);
 }
 
 TEST(AnimContent, AnimationLeavesSimulatedBonesToPhysics) {
