@@ -17,7 +17,8 @@ namespace testing_support {
 class TestWorld {
 public:
     explicit TestWorld(std::string contentDir = STROKEFALL_SOURCE_DIR "/content")
-        : library_(std::move(contentDir), registry()) {
+        : library_(contentDir, registry()) {
+        world.application().contentDir = contentDir;
         world.log().setEchoToStderr(false);
         world.log().setCapture(true);
         world.setSceneSource(&library_);
