@@ -44,27 +44,30 @@ float onion(float d, float thickness) { return std::abs(d) - thickness; }
 float gear(glm::vec2 p) {
     const glm::vec2 c(0.5f);
     glm::vec2 q = p - c;
-    float d = glm::length(q) - 0.27f;
-    // Eight rounded teeth around the rim.
+    float d = glm::length(q) - 0.25f;
+    // Eight short, broad teeth around the rim.
     float ang = std::atan2(q.y, q.x);
     float sector = 2.0f * kPi / 8.0f;
     float a = std::round(ang / sector) * sector;
     glm::vec2 r(std::cos(-a) * q.x - std::sin(-a) * q.y, std::sin(-a) * q.x + std::cos(-a) * q.y);
-    d = std::min(d, box(r, glm::vec2(0.33f, 0.0f), glm::vec2(0.09f, 0.07f), 0.025f));
-    return std::max(d, -(glm::length(q) - 0.12f));
+    d = std::min(d, box(r, glm::vec2(0.29f, 0.0f), glm::vec2(0.08f, 0.075f), 0.025f));
+    return std::max(d, -(glm::length(q) - 0.1f));
 }
 
 float retry(glm::vec2 p) {
-    const glm::vec2 c(0.5f);
+    // An arc with round ends, open over the upper right, and an arrow head on its right-hand end
+    // pointing the way the arc turns.
+    const glm::vec2 c(0.5f, 0.48f);
+    const float R = 0.25f, th = 0.055f;
+    const float a0 = glm::radians(15.0f), a1 = glm::radians(95.0f);
     glm::vec2 q = p - c;
-    float ring = onion(glm::length(q) - 0.27f, 0.055f);
-    // Open the ring over a wedge at the upper right, where the arrow head sits.
     float ang = std::atan2(q.y, q.x);
-    float gap = (ang > 0.15f && ang < 1.2f) ? 1.0f : -1.0f;
-    float d = gap > 0 ? std::max(ring, 0.06f) : ring;
-    glm::vec2 tip = c + glm::vec2(std::cos(0.15f), std::sin(0.15f)) * 0.27f;
-    float head = triangle(p, tip + glm::vec2(-0.17f, 0.03f), tip + glm::vec2(0.15f, 0.05f),
-                          tip + glm::vec2(0.0f, 0.19f));
+    const glm::vec2 e0 = c + R * glm::vec2(std::cos(a0), std::sin(a0));
+    const glm::vec2 e1 = c + R * glm::vec2(std::cos(a1), std::sin(a1));
+    float d = (ang > a0 && ang < a1) ? std::min(glm::length(p - e0), glm::length(p - e1)) - th
+                                     : std::abs(glm::length(q) - R) - th;
+    const glm::vec2 n(std::cos(a0), std::sin(a0)), t(-n.y, n.x);
+    const float head = triangle(p, e0 + t * 0.16f, e0 + n * 0.14f - t * 0.02f, e0 - n * 0.14f - t * 0.02f) - 0.01f;
     return std::min(d, head);
 }
 
@@ -82,10 +85,10 @@ float finger(glm::vec2 p) {
 
 float eye(glm::vec2 p) {
     // An almond from two overlapping circles, outlined, with a round pupil.
-    float upper = circle(p, {0.5f, 0.16f}, 0.44f);
-    float lower = circle(p, {0.5f, 0.84f}, 0.44f);
+    float upper = circle(p, {0.5f, 0.146f}, 0.534f);
+    float lower = circle(p, {0.5f, 0.854f}, 0.534f);
     float almond = std::max(upper, lower);
-    return std::min(onion(almond, 0.045f), circle(p, {0.5f, 0.5f}, 0.11f));
+    return std::min(onion(almond, 0.05f), circle(p, {0.5f, 0.5f}, 0.1f));
 }
 
 float closeX(glm::vec2 p) {
