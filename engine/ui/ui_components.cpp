@@ -4,6 +4,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/rich_text.h"
 #include "engine/ui/text.h"
 
 namespace engine {
@@ -15,6 +16,7 @@ void registerUiComponents(ComponentRegistry& registry) {
     registry.add<Text>("Text");
     registry.add<Button>("Button");
     registry.add<CanvasGroup>("CanvasGroup");
+    registry.add<RichText>("RichText");
 }
 
 }  // namespace engine

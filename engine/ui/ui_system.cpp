@@ -10,7 +10,9 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/pointer_click_handler.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/rich_text.h"
 #include "engine/ui/text.h"
 
 namespace engine {
@@ -69,11 +71,12 @@ void UiSystem::walk(const Canvas& c, bool visual, Fn& fn) const {
     for (auto& ch : top.children()) visit(*ch, root, visual, fn);
 }
 
-bool UiSystem::rectOf(const Object& object, Rect& out) const {
+bool UiSystem::placeOf(const Object& object, Rect& out, float& unit) const {
     bool found = false;
     auto fn = [&](Object& o, const Node& n) {
         if (&o == &object) {
             out = n.rect;
+            unit = n.unit * n.scale.y;
             found = true;
         }
     };
@@ -85,7 +88,12 @@ bool UiSystem::rectOf(const Object& object, Rect& out) const {
     return false;
 }
 
-Button* UiSystem::hitTest(glm::vec2 px) const {
+bool UiSystem::rectOf(const Object& object, Rect& out) const {
+    float unit = 1.0f;
+    return placeOf(object, out, unit);
+}
+
+Object* UiSystem::hitObject(glm::vec2 px, bool* interactable) const {
     const auto& order = sortedCanvases();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Object* hit = nullptr;
@@ -94,8 +102,10 @@ Button* UiSystem::hitTest(glm::vec2 px) const {
             if (!n.blocks || !n.rect.contains(px)) return;
             const Image* img = o.getComponent<Image>();
             const Text* txt = o.getComponent<Text>();
+            const RichText* rich = o.getComponent<RichText>();
             const bool target = (img && img->enabled() && img->raycastTarget) ||
-                                (txt && txt->enabled() && txt->raycastTarget);
+                                (txt && txt->enabled() && txt->raycastTarget) ||
+                                (rich && rich->enabled() && rich->raycastTarget);
             if (!target) return;
             // Later in the walk is drawn later, so on top.
             hit = &o;
@@ -103,12 +113,30 @@ Button* UiSystem::hitTest(glm::vec2 px) const {
         };
         walk(**it, false, fn);
         if (!hit) continue;
-        for (Object* o = hit; o; o = o->parent()) {
-            if (Button* b = o->getComponent<Button>(); b && b->enabled())
-                return b->interactable && hitInteractable ? b : nullptr;
-            if (o == &(*it)->object()) break;
-        }
-        return nullptr;
+        if (interactable) *interactable = hitInteractable;
+        return hit;
+    }
+    return nullptr;
+}
+
+Button* UiSystem::hitTest(glm::vec2 px) const {
+    bool interactable = true;
+    Object* hit = hitObject(px, &interactable);
+    for (Object* o = hit; o; o = o->parent()) {
+        if (Button* b = o->getComponent<Button>(); b && b->enabled())
+            return b->interactable && interactable ? b : nullptr;
+        if (o->getComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+// The first click handler from the tapped graphic up to its canvas, unless a button comes first.
+static PointerClickHandler* clickHandlerFor(Object* hit) {
+    for (Object* o = hit; o; o = o->parent()) {
+        if (Button* b = o->getComponent<Button>(); b && b->enabled()) return nullptr;
+        for (auto& c : o->components())
+            if (auto* h = dynamic_cast<PointerClickHandler*>(c.get()); h && c->alive() && c->enabled()) return h;
+        if (o->getComponent<Canvas>()) break;
     }
     return nullptr;
 }
@@ -116,6 +144,9 @@ Button* UiSystem::hitTest(glm::vec2 px) const {
 void UiSystem::lateUpdate(float) {
     const Pointer& p = world().pointer();
     if (p.wentDown) {
+        bool interactable = true;
+        Object* hit = hitObject(p.position, &interactable);
+        pressedObject_ = interactable ? hit : nullptr;
         if (Button* old = pressed_.get()) old->pressed_ = false;
         Button* b = hitTest(p.position);
         pressed_ = b;
@@ -125,6 +156,13 @@ void UiSystem::lateUpdate(float) {
         pressedOver_ = hitTest(p.position) == pressed_.get();
     }
     if (p.wentUp) {
+        Object* downOn = pressedObject_.get();
+        pressedObject_ = nullptr;
+        if (downOn && !pressed_) {
+            bool interactable = true;
+            if (hitObject(p.position, &interactable) == downOn && interactable)
+                if (PointerClickHandler* h = clickHandlerFor(downOn)) h->onPointerClick(p.position);
+        }
         Button* b = pressed_.get();
         pressed_ = nullptr;
         pressedOver_ = false;
@@ -164,6 +202,8 @@ void UiSystem::paintOverlay(Painter& painter) {
                     painter.sprite(*r, c - side, c + side, col);
                 }
         }
+        if (RichText* rt = o.getComponent<RichText>(); rt && rt->enabled() && !rt->text.empty())
+            paintRichText(painter, *rt, n.rect, n.unit * n.scale.y, n.alpha);
         if (const Text* t = o.getComponent<Text>(); t && t->enabled() && !t->text.empty()) {
             if (const Font* f = rs.font(t->bold)) {
                 float size = t->fontSize * n.unit * n.scale.y;
@@ -183,6 +223,25 @@ void UiSystem::paintOverlay(Painter& painter) {
         }
     };
     for (Canvas* c : sortedCanvases()) walk(*c, true, fn);
+}
+
+void UiSystem::paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha) {
+    RenderSystem& rs = world().system<RenderSystem>();
+    const float size = rich.fontSize * unit;
+    rich.layout(rs, rect, size);
+    for (const RichText::Glyph& g : rich.glyphs()) {
+        if (g.max.x <= g.min.x) continue;
+        const engine::Glyph& fg = g.font->glyph(g.codepoint);
+        glm::vec4 c = g.color;
+        c.a *= alpha;
+        painter.sprite(fg.region, g.min, g.max, c);
+    }
+    const float thick = std::max(1.0f, size * 0.06f);
+    for (const RichText::Underline& u : rich.underlines()) {
+        glm::vec4 c = rich.linkColor;
+        c.a *= alpha;
+        painter.rect({(u.x0 + u.x1) * 0.5f, u.y}, {(u.x1 - u.x0) * 0.5f, thick * 0.5f}, c);
+    }
 }
 
 }  // namespace engine

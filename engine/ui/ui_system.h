@@ -14,6 +14,7 @@ namespace engine {
 class Button;
 class Canvas;
 class Object;
+class RichText;
 
 /// The world's screen overlay: lays out every shown canvas, turns pointer presses into button
 /// taps after the frame's updates (the pointer itself is left as it is, so a tap on a button is
@@ -30,9 +31,15 @@ public:
     /// Rectangle in pixels of an overlay object under a shown canvas; false when it is not under
     /// one or is hidden.
     bool rectOf(const Object& object, Rect& out) const;
+    /// Like rectOf, and UNIT is the pixels per canvas unit there (canvas scale times the
+    /// ancestors' scales), for sizing text.
+    bool placeOf(const Object& object, Rect& out, float& unit) const;
     /// The button that a tap at PIXELS would press (the topmost tap target there must belong to
     /// it), or null.
     Button* hitTest(glm::vec2 pixels) const;
+    /// The topmost tap target (an image or text that catches taps) at PIXELS, or null; INTERACTABLE
+    /// tells whether its canvas groups let it be used.
+    Object* hitObject(glm::vec2 pixels, bool* interactable = nullptr) const;
 
     void lateUpdate(float dt) override;
     void paintOverlay(Painter& painter) override;
@@ -51,12 +58,14 @@ private:
     template <class Fn>
     void walk(const Canvas& c, bool visual, Fn& fn) const;
     const std::vector<Canvas*>& sortedCanvases() const;
+    void paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha);
 
     std::vector<Canvas*> canvases_;
     mutable std::vector<Canvas*> sorted_;
     UiActions actions_;
     Ref<Button> pressed_;
     bool pressedOver_ = false;
+    Ref<Object> pressedObject_;
 };
 
 }  // namespace engine
