@@ -39,6 +39,8 @@ public:
     Rigidbody* attachedRigidbody() const { return attached_; }
     /// True when it takes part in the simulation now: enabled, shown and not being destroyed.
     bool participating() const;
+    /// Registration number in its physics world (0 before it enters one); orders contact delivery.
+    std::uint32_t physicsId() const { return id_; }
 
     void onAttach() override;
     void onDetach() override;
@@ -75,6 +77,7 @@ private:
     bool inWorld_ = false;
     bool shapeConvex_ = false;
     bool shapeDirty_ = true;
+    bool awakeNext_ = true;  // meet what it overlaps at the next step even if nothing moves
     glm::vec3 shapeScale_{1.0f};
     glm::vec3 lastPos_{0.0f};
     glm::quat lastRot_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 
 #include "engine/core/behaviour.h"
@@ -136,9 +137,134 @@ int depthOf(const Object& o) {
 
 }  // namespace
 
+namespace {
+
+void addTouch(std::vector<TouchPair>& out, Collider* c0, Collider* c1) {
+    if (!c0 || !c1 || c0 == c1) return;
+    Collider* a = c0->physicsId() < c1->physicsId() ? c0 : c1;
+    Collider* b = a == c0 ? c1 : c0;
+    TouchPair p;
+    p.key = (std::uint64_t(a->physicsId()) << 32) | b->physicsId();
+    p.a = a;
+    p.b = b;
+    out.push_back(p);
+}
+
+bool isConcaveObject(const btCollisionObject* o) {
+    const btCollisionShape* s = o->getCollisionShape();
+    if (s->isConcave()) return true;
+    if (s->isCompound()) {
+        auto* c = static_cast<const btCompoundShape*>(s);
+        if (c->getNumChildShapes() > 30) return true;
+        for (int i = 0; i < c->getNumChildShapes(); ++i)
+            if (!c->getChildShape(i)->isConvex()) return true;
+    }
+    return false;
+}
+
+// Pairs with a trigger need only "overlapping or not", which a GJK distance query answers far
+// more cheaply than a full contact manifold. The answer is kept on the broadphase pair (a bit
+// per child of the other side) so that pairs where nothing moves keep touching without a test.
+struct TriggerAwareDispatcher : btCollisionDispatcher {
+    explicit TriggerAwareDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+        setNearCallback(&nearCallback);
+    }
+    std::vector<TouchPair>* touches = nullptr;
+
+    // Separating-axis test of two boxes (half extents with margins), within the touch distance.
+    static bool boxesOverlap(const btBoxShape* sa, const btTransform& ta, const btBoxShape* sb, const btTransform& tb) {
+        const btVector3 ea = sa->getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (kTouchDistance * 0.5f);
+        const btVector3 eb = sb->getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (kTouchDistance * 0.5f);
+        const btMatrix3x3& A = ta.getBasis();
+        const btMatrix3x3& B = tb.getBasis();
+        // R = A^T B, and the centre offset in A's frame.
+        btMatrix3x3 R = A.transposeTimes(B);
+        const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * A;
+        btScalar absR[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) absR[i][j] = btFabs(R[i][j]) + btScalar(1e-6);
+        for (int i = 0; i < 3; ++i) {
+            const btScalar rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
+            if (btFabs(t[i]) > ea[i] + rb) return false;
+        }
+        for (int j = 0; j < 3; ++j) {
+            const btScalar ra = ea[0] * absR[0][j] + ea[1] * absR[1][j] + ea[2] * absR[2][j];
+            const btScalar d = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
+            if (btFabs(d) > ra + eb[j]) return false;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+            for (int j = 0; j < 3; ++j) {
+                const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+                const btScalar ra = ea[i1] * absR[i2][j] + ea[i2] * absR[i1][j];
+                const btScalar rb = eb[j1] * absR[i][j2] + eb[j2] * absR[i][j1];
+                const btScalar d = t[i2] * R[i1][j] - t[i1] * R[i2][j];
+                if (btFabs(d) > ra + rb) return false;
+            }
+        }
+        return true;
+    }
+
+    static bool overlap(const btConvexShape* sa, const btTransform& ta, const btConvexShape* sb, const btTransform& tb) {
+        const int typeA = sa->getShapeType(), typeB = sb->getShapeType();
+        if (typeA == BOX_SHAPE_PROXYTYPE && typeB == BOX_SHAPE_PROXYTYPE)
+            return boxesOverlap(static_cast<const btBoxShape*>(sa), ta, static_cast<const btBoxShape*>(sb), tb);
+        if (typeA == SPHERE_SHAPE_PROXYTYPE && typeB == SPHERE_SHAPE_PROXYTYPE) {
+            const btScalar r = sa->getMargin() + sb->getMargin() + kTouchDistance;
+            return (ta.getOrigin() - tb.getOrigin()).length2() <= r * r;
+        }
+        btGjkEpaSolver2::sResults r;
+        const btVector3 guess = tb.getOrigin() - ta.getOrigin();
+        if (!btGjkEpaSolver2::Distance(sa, ta, sb, tb, guess, r)) return true;  // cores overlap
+        // The query measures the shapes without their margins (a sphere is its centre point).
+        return r.distance - sa->getMargin() - sb->getMargin() <= kTouchDistance;
+    }
+
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        const bool ta = isTriggerObject(a), tb = isTriggerObject(b);
+        if ((!ta && !tb) || isConcaveObject(a) || isConcaveObject(b)) {
+            btCollisionDispatcher::defaultNearCallback(pair, d, info);
+            return;
+        }
+        auto& self = static_cast<TriggerAwareDispatcher&>(d);
+        // The trigger side is a single convex shape; the other may carry several.
+        btCollisionObject* trig = ta ? a : b;
+        btCollisionObject* other = ta ? b : a;
+        const auto* trigShape = static_cast<const btConvexShape*>(trig->getCollisionShape());
+        const btCollisionShape* os = other->getCollisionShape();
+        const int children = os->isCompound() ? static_cast<const btCompoundShape*>(os)->getNumChildShapes() : 1;
+        int mask = pair.m_internalTmpValue;
+        if (trig->isActive() || other->isActive()) {
+            mask = 0;
+            for (int i = 0; i < children; ++i) {
+                const btConvexShape* cs;
+                btTransform ct = other->getWorldTransform();
+                if (os->isCompound()) {
+                    auto* comp = static_cast<const btCompoundShape*>(os);
+                    cs = static_cast<const btConvexShape*>(comp->getChildShape(i));
+                    ct = ct * comp->getChildTransform(i);
+                } else {
+                    cs = static_cast<const btConvexShape*>(os);
+                }
+                if (overlap(trigShape, trig->getWorldTransform(), cs, ct)) mask |= 1 << i;
+            }
+            pair.m_internalTmpValue = mask;
+        }
+        if (!mask || !self.touches) return;
+        Collider* tc = static_cast<Collider*>(trig->getUserPointer());
+        for (int i = 0; i < children; ++i)
+            if (mask & (1 << i)) addTouch(*self.touches, tc, colliderOfChild(other, i));
+    }
+    static Collider* colliderOfChild(const btCollisionObject* o, int childIndex);
+};
+
+}  // namespace
+
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    TriggerAwareDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -239,6 +365,9 @@ void PhysicsWorld::remove(Collider& collider) {
         auto it = std::find(b->solids_.begin(), b->solids_.end(), &collider);
         const int i = int(it - b->solids_.begin());
         if (it != b->solids_.end() && i < b->compound_->getNumChildShapes()) {
+            // Out of the world until the next step rebuilds it: no pair may hold the old shape.
+            dropBody(*b);
+            if (b->body_) b->body_->setCollisionShape(b->compound_.get());
             b->compound_->removeChildShapeByIndex(i);
             b->solids_[std::size_t(i)] = b->solids_.back();
             b->solids_.pop_back();
@@ -339,21 +468,29 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     }
     b.com_ = com;
 
+    // One collider on the body's own axes is used as it is: the compound costs in every pair.
+    btCollisionShape* shape = compound.get();
+    if (compound->getNumChildShapes() == 1) {
+        const btTransform& t = compound->getChildTransform(0);
+        const btQuaternion r = t.getRotation();
+        if (t.getOrigin().length2() < btScalar(1e-12) && std::fabs(r.w()) > btScalar(1.0 - 1e-6))
+            shape = compound->getChildShape(0);
+    }
     const btScalar mass = kinematic ? btScalar(0) : btScalar(std::max(b.mass_, 1e-4f));
     btVector3 inertia(0, 0, 0);
     if (!kinematic) {
-        if (compound->getNumChildShapes() > 0) compound->calculateLocalInertia(mass, inertia);
+        if (compound->getNumChildShapes() > 0) shape->calculateLocalInertia(mass, inertia);
         else inertia = btVector3(mass, mass, mass) * btScalar(0.1);
     }
 
     const btTransform pose = bt(objPos + objRot * com, objRot);
     if (!b.body_) {
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound.get(), inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
         b.body_ = std::make_unique<btRigidBody>(info);
         b.body_->setUserPointer(&b);
         b.body_->setUserIndex(kBodyTag);
     } else {
-        b.body_->setCollisionShape(compound.get());
+        b.body_->setCollisionShape(shape);
         b.body_->setMassProps(mass, inertia);
     }
     b.compound_ = std::move(compound);  // the previous compound (if any) is freed here
@@ -399,7 +536,7 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     // Fast, small bodies sweep a sphere so they do not pass through thin pieces.
     if (!kinematic && b.compound_->getNumChildShapes() > 0) {
         btVector3 mn, mx;
-        b.compound_->getAabb(btTransform::getIdentity(), mn, mx);
+        body.getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
         const btVector3 ext = (mx - mn) * btScalar(0.5);
         const btScalar r = std::max(btScalar(0.01), std::min(ext.x(), std::min(ext.y(), ext.z())));
         body.setCcdMotionThreshold(r * btScalar(0.5));
@@ -474,8 +611,8 @@ void PhysicsWorld::placeStandalone(Collider& c) {
     c.lastPos_ = p;
     c.lastRot_ = q;
     impl_->world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    // Anything that moves with a body must stay awake to meet static pieces; static ones sleep.
-    o.forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    o.forceActivationState(ACTIVE_TAG);
+    c.awakeNext_ = true;
     c.inWorld_ = true;
 }
 
@@ -649,11 +786,20 @@ void PhysicsWorld::prepareStep(float dt) {
         glm::vec3 p;
         glm::quat q;
         colliderPose(*c, p, q);
-        if (p == c->lastPos_ && q == c->lastRot_) continue;
-        c->lastPos_ = p;
-        c->lastRot_ = q;
-        c->standalone_->setWorldTransform(bt(p, q));
-        if (!c->attached_ && !c->isTrigger_) staticMoved = true;
+        const bool moved = p != c->lastPos_ || q != c->lastRot_;
+        if (moved) {
+            c->lastPos_ = p;
+            c->lastRot_ = q;
+            c->standalone_->setWorldTransform(bt(p, q));
+            if (!c->attached_ && !c->isTrigger_) staticMoved = true;
+        }
+        // Pairs where neither side moves need no narrow phase: a standalone collider is awake
+        // while it moves, rides an awake dynamic body, or has just entered the simulation.
+        Rigidbody* rb = c->attached_;
+        const bool awake = moved || c->awakeNext_ ||
+                           (rb && rb->inWorld_ && !rb->builtKinematic_ && rb->body_->isActive());
+        c->awakeNext_ = false;
+        c->standalone_->forceActivationState(awake ? ACTIVE_TAG : ISLAND_SLEEPING);
     }
     if (staticMoved)
         for (Rigidbody* b : impl_->bodies)
@@ -711,7 +857,10 @@ void PhysicsWorld::fixedStep(float dt) {
     impl_->lastDt = dt;
     sync();
     prepareStep(dt);
+    impl_->current.clear();
+    impl_->dispatcher.touches = &impl_->current;
     impl_->world.stepSimulation(dt, 0, dt);
+    impl_->dispatcher.touches = nullptr;
     writeBack();
     collectAndDeliver();
 }
@@ -731,9 +880,12 @@ Collider* colliderOf(const btCollisionObject* o, int childIndex) {
 
 }  // namespace
 
+Collider* TriggerAwareDispatcher::colliderOfChild(const btCollisionObject* o, int childIndex) {
+    return colliderOf(o, childIndex);
+}
+
 void PhysicsWorld::collectAndDeliver() {
     auto& current = impl_->current;
-    current.clear();
     btDispatcher& d = impl_->dispatcher;
     const int n = d.getNumManifolds();
     for (int i = 0; i < n; ++i) {
