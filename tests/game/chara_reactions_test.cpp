@@ -2,6 +2,7 @@
 // delay, and that status and goal never go back.
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 #include "tests/game/chara_fixture.h"
 
@@ -43,6 +44,8 @@ const Reaction kReactions[] = {
     {"bomb", [](CharaCode& c) { c.hitBomb(glm::vec3(3.0f, 0.3f, 0.0f)); }, 0.1f, -1.0f},
     {"gun", [](CharaCode& c) { c.hitGun(glm::vec3(-10.0f, 0.3f, 0.0f)); }, 0.0f, +1.0f},
 };
+
+void PrintTo(const Reaction& r, std::ostream* os) { *os << r.name; }
 
 TEST_F(CharaHit, StartsUnharmedWithTheRagdollFollowingTheAnimation) {
     EXPECT_EQ(chara().status, 0);
@@ -165,6 +168,10 @@ struct GoalCase {
     bool hitFirst;
     int goal;
 };
+
+void PrintTo(const GoalCase& c, std::ostream* os) {
+    *os << "skin " << c.skin << ", lie " << c.lie << (c.hitFirst ? ", hit" : "");
+}
 
 class CharaGoal : public chara_testing::StageFixture, public ::testing::WithParamInterface<GoalCase> {};
 

@@ -1,4 +1,6 @@
 // Walk orders, the patrol band and the shared facing targets.
+#include <ostream>
+
 #include "tests/game/chara_fixture.h"
 
 namespace {
@@ -23,6 +25,8 @@ struct Order {
     const char* side;
     float dir;
 };
+
+void PrintTo(const Order& o, std::ostream* os) { *os << o.side; }
 
 class CharaOrder : public CharaWalk, public ::testing::WithParamInterface<Order> {};
 
