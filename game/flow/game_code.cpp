@@ -52,6 +52,9 @@ void GameCode::start() {
     // Without the application controller the scene is already being replaced by "intro".
     guarded([&] {
         const int n = mainCode->current_stage;
+        // The overlay outlives the stage scenes, so the last stage's full-screen button would
+        // still be up: every stage starts with it hidden.
+        guarded([&] { mainCode->showFullButton(false); });
         showBackgroundsAndButtons(n);
         log("########## [start] current_stage:" + std::to_string(n));
         markStarted();

@@ -217,6 +217,17 @@ TEST_F(StageLoop, SecondLossRestartsTheOverlayButNotTheAutoAdvance) {
     EXPECT_EQ(builds(5), 1);
 }
 
+TEST_F(StageLoop, StageAfterALossStartsWithTheFullScreenButtonHidden) {
+    enterStage(5, {{5, 1}});
+    game()->setDead(true);
+    ASSERT_TRUE(shown("Canvas/ViewArea/ButtonFull"));
+    main()->full = true;
+    tw.frames(2);
+    ASSERT_EQ(builds(5), 1);
+    EXPECT_FALSE(shown("Canvas/ViewArea/ButtonFull"));
+    EXPECT_FALSE(shown(kLogo));
+}
+
 TEST_F(StageLoop, FullScreenTapWhileUndecidedOnlyHidesTheOverlays) {
     enterStage(5, {{5, 1}});
     main()->full = true;
