@@ -588,7 +588,13 @@ void PhysicsWorld::placeStandalone(Collider& c) {
     int flags = moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (c.standalone_ && c.standalone_->getCollisionFlags() != flags) rebuild = true;
-    if (c.inWorld_ && !rebuild) return;
+    const PhysicsMaterial defaults;
+    const PhysicsMaterial* m = c.material() ? c.material().get() : &defaults;
+    if (c.inWorld_ && !rebuild) {
+        c.standalone_->setFriction(m->dynamicFriction);
+        c.standalone_->setRestitution(m->bounciness);
+        return;
+    }
 
     dropStandalone(c);
     if (!c.standalone_) {
@@ -599,8 +605,6 @@ void PhysicsWorld::placeStandalone(Collider& c) {
     btCollisionObject& o = *c.standalone_;
     o.setCollisionShape(c.shape_.get());
     o.setCollisionFlags(flags);
-    const PhysicsMaterial defaults;
-    const PhysicsMaterial* m = c.material() ? c.material().get() : &defaults;
     o.setFriction(m->dynamicFriction);
     o.setRestitution(m->bounciness);
     glm::vec3 p;
@@ -735,9 +739,17 @@ void PhysicsWorld::sync() {
         placeStandalone(*c);
     }
     buildJoints();
-    // Structure changed: let resting bodies notice what went away.
-    for (Rigidbody* b : impl_->bodies)
-        if (b->inWorld_ && !b->builtKinematic_) b->body_->activate(true);
+    const PhysicsMaterial defaults;
+    for (Rigidbody* b : impl_->bodies) {
+        if (!b->inWorld_) continue;
+        // Materials may have changed without a rebuild; the first solid's stands for the body.
+        const PhysicsMaterial* m = &defaults;
+        if (!b->solids_.empty() && b->solids_.front()->material()) m = b->solids_.front()->material().get();
+        b->body_->setFriction(m->dynamicFriction);
+        b->body_->setRestitution(m->bounciness);
+        // Structure changed: let resting bodies notice what went away.
+        if (!b->builtKinematic_) b->body_->activate(true);
+    }
 }
 
 // --- stepping ------------------------------------------------------------------------------
@@ -750,9 +762,13 @@ void PhysicsWorld::prepareStep(float dt) {
         if (b->builtKinematic_) {
             const glm::vec3 p = b->hasMovePos_ ? b->movePos_ : t.position();
             const glm::quat q = b->hasMoveRot_ ? b->moveRot_ : t.rotation();
-            // Bullet derives the pushing velocity from the last pose to this one.
-            body.setWorldTransform(bt(p + q * b->com_, q));
-            b->preStepVelocity_ = (p - b->lastKinematicPos_) / dt;
+            const btTransform pose = bt(p + q * b->com_, q);
+            const bool swept = b->hasMovePos_ || b->hasMoveRot_;
+            // A move sweeps: Bullet derives the pushing velocity from the last pose to this one.
+            // Following a Transform edit is a placement and pushes nothing.
+            body.setWorldTransform(pose);
+            if (!swept) body.setInterpolationWorldTransform(pose);
+            b->preStepVelocity_ = swept ? (p - b->lastKinematicPos_) / dt : glm::vec3(0.0f);
             b->lastKinematicPos_ = p;
             continue;
         }

@@ -155,6 +155,37 @@ TEST(PhysicsBody, MaterialsAreReadAndClearable) {
     EXPECT_FALSE(c->material());
 }
 
+TEST(PhysicsBody, MaterialSetAtRunTimeTakesEffectAndClearingRestoresTheDefault) {
+    PhysicsScene s;
+    // 20 degrees: the default friction holds a box, a frictionless pair lets it slide.
+    s.load(R"({"objects":[
+        {"name":"slope","rotation":[0,0,-20],"components":[{"class":"BoxCollider","size":[20,1,6]}]},
+        {"name":"goal","position":[0,1.0,0],"rotation":[0,0,-20],"components":[
+            {"class":"Rigidbody"},{"class":"BoxCollider","material":{"friction":0}}]}]})");
+    auto* c = s.obj("goal").getComponent<engine::Collider>();
+    c->setMaterial(nullptr);
+    s.seconds(1.0f);
+    const float x0 = s.obj("goal").transform().position().x;
+    s.seconds(1.0f);
+    EXPECT_NEAR(s.obj("goal").transform().position().x, x0, 0.02f) << "default friction holds it";
+    auto slip = std::make_shared<engine::PhysicsMaterial>();
+    slip->dynamicFriction = slip->staticFriction = 0.0f;
+    c->setMaterial(slip);
+    s.obj("slope").getComponent<engine::Collider>()->setMaterial(slip);
+    s.seconds(1.0f);
+    EXPECT_GT(s.obj("goal").transform().position().x, x0 + 0.5f) << "slippery: it slides";
+}
+
+TEST(PhysicsBody, KinematicPlacedByItsTransformPushesNothingAway) {
+    PhysicsScene s;
+    s.load(scene(R"({"name":"ball","position":[0,0.3,0],"components":[{"class":"Rigidbody"},{"class":"SphereCollider","radius":0.3}]},
+        {"name":"block","position":[-3,0.5,0],"components":[{"class":"Rigidbody","isKinematic":true},{"class":"BoxCollider"}]})"));
+    s.seconds(0.5f);
+    s.obj("block").transform().setPosition(glm::vec3(-0.4f, 0.5f, 0.0f));
+    s.frames(2);
+    EXPECT_LT(glm::length(s.body("ball").velocity()), 6.0f) << "a placement is no 130 m/s blow";
+}
+
 TEST(PhysicsBody, BadMaterialIsRejectedWithItsPath) {
     testing_support::TestWorld w;
     std::vector<std::unique_ptr<engine::Object>> roots;
