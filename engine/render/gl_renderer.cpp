@@ -76,11 +76,14 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;
+layout(location = 4) in vec4 aClip;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vShape;
+out vec4 vClip;
 void main() {
+    vClip = aClip;
     vUv = aUv;
     vColor = aColor;
     vShape = aShape;
@@ -93,9 +96,12 @@ precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vShape;
+in vec4 vClip;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
+    if (gl_FragCoord.x < vClip.x || gl_FragCoord.y < vClip.y || gl_FragCoord.x > vClip.z || gl_FragCoord.y > vClip.w)
+        discard;
     float a;
     if (vShape.w > 0.5 && vShape.w < 1.5) {
         float d = texture(uAtlas, vUv).r;
@@ -276,6 +282,8 @@ bool GlRenderer::init(std::string& error) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PaintVertex, color)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PaintVertex, shape)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PaintVertex, clip)));
     glBindVertexArray(0);
 
     glGenTextures(1, &m.atlasTex);

@@ -12,13 +12,14 @@ namespace engine {
 
 void Painter::clear() {
     for (auto& l : layers_) l.clear();
+    clip_ = kNoClip;
 }
 
 void Painter::quad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const glm::vec4& color,
                    const glm::vec4& shape, float depth) {
     static constexpr int order[6] = {0, 1, 2, 0, 2, 3};
     auto& out = layers_[layer_];
-    for (int i : order) out.push_back(PaintVertex{glm::vec3(corners[i], depth), uvs[i], color, shape});
+    for (int i : order) out.push_back(PaintVertex{glm::vec3(corners[i], depth), uvs[i], color, shape, clip_});
 }
 
 void Painter::rect(glm::vec2 center, glm::vec2 half, const glm::vec4& color, float radius, float softness,
@@ -44,7 +45,7 @@ void Painter::gradient(glm::vec2 min, glm::vec2 max, const glm::vec4& bottom, co
     const glm::vec4 shape(half + 1.0f, 0.0f, 0.0f);
     static constexpr int order[6] = {0, 1, 2, 0, 2, 3};
     auto& out = layers_[layer_];
-    for (int i : order) out.push_back(PaintVertex{glm::vec3(c + local[i], depth), local[i], colors[i], shape});
+    for (int i : order) out.push_back(PaintVertex{glm::vec3(c + local[i], depth), local[i], colors[i], shape, clip_});
 }
 
 void Painter::sprite(const AtlasRegion& r, glm::vec2 min, glm::vec2 max, const glm::vec4& color, float depth) {

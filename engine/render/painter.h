@@ -17,6 +17,7 @@ struct PaintVertex {
     glm::vec2 uv;
     glm::vec4 color;
     glm::vec4 shape;
+    glm::vec4 clip;  ///< pixels outside (x0, y0)..(x1, y1) are not drawn
 };
 
 /// Where painted quads go: among the scene's meshes (depth-tested), over the scene, or on the
@@ -33,6 +34,10 @@ public:
     /// Empties every layer (capacity kept).
     void clear();
     void setLayer(PaintLayer layer) { layer_ = static_cast<int>(layer); }
+    /// Draws only inside MIN..MAX (pixels) from now on.
+    void setClip(glm::vec2 min, glm::vec2 max) { clip_ = glm::vec4(min, max); }
+    /// Draws everywhere again.
+    void clearClip() { clip_ = kNoClip; }
     /// A rectangle of half-size HALF about CENTER with corner RADIUS, turned by ANGLE radians;
     /// SOFTNESS > 1 blurs the edge over that many pixels (for shadows).
     void rect(glm::vec2 center, glm::vec2 half, const glm::vec4& color, float radius = 0.0f,
@@ -56,7 +61,9 @@ public:
 private:
     void quad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const glm::vec4& color, const glm::vec4& shape,
               float depth);
+    static constexpr glm::vec4 kNoClip{-1e9f, -1e9f, 1e9f, 1e9f};
     std::vector<PaintVertex> layers_[kLayers];
+    glm::vec4 clip_ = kNoClip;
     int layer_ = static_cast<int>(PaintLayer::Screen);
 };
 

@@ -5,7 +5,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rich_text.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
+#include "engine/ui/vertical_layout.h"
 
 namespace engine {
 
@@ -17,6 +19,8 @@ void registerUiComponents(ComponentRegistry& registry) {
     registry.add<Button>("Button");
     registry.add<CanvasGroup>("CanvasGroup");
     registry.add<RichText>("RichText");
+    registry.add<VerticalLayout>("VerticalLayout");
+    registry.add<ScrollView>("ScrollView");
 }
 
 }  // namespace engine

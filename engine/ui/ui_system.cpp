@@ -13,7 +13,9 @@
 #include "engine/ui/pointer_click_handler.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rich_text.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
+#include "engine/ui/vertical_layout.h"
 
 namespace engine {
 
@@ -24,6 +26,10 @@ void UiSystem::add(Canvas* c) {
     if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
 }
 void UiSystem::remove(Canvas* c) { std::erase(canvases_, c); }
+void UiSystem::add(VerticalLayout* l) {
+    if (std::find(layouts_.begin(), layouts_.end(), l) == layouts_.end()) layouts_.push_back(l);
+}
+void UiSystem::remove(VerticalLayout* l) { std::erase(layouts_, l); }
 
 const std::vector<Canvas*>& UiSystem::sortedCanvases() const {
     sorted_.clear();
@@ -37,6 +43,8 @@ const std::vector<Canvas*>& UiSystem::sortedCanvases() const {
 template <class Fn>
 void UiSystem::visit(Object& o, const Node& parent, bool visual, Fn& fn) const {
     if (!o.activeSelf() || o.destroying()) return;
+    // A canvas inside another is laid out and drawn on its own.
+    if (o.getComponent<Canvas>()) return;
     Node n = parent;
     if (const RectTransform* rt = o.getComponent<RectTransform>()) {
         const Transform& t = o.transform();
@@ -56,6 +64,10 @@ void UiSystem::visit(Object& o, const Node& parent, bool visual, Fn& fn) const {
         n.interactable = n.interactable && g->interactable;
     }
     fn(o, n);
+    if (const ScrollView* sv = o.getComponent<ScrollView>(); sv && sv->enabled()) {
+        n.clip.min = glm::max(n.clip.min, n.rect.min);
+        n.clip.max = glm::min(n.clip.max, n.rect.max);
+    }
     for (auto& ch : o.children()) visit(*ch, n, visual, fn);
 }
 
@@ -99,7 +111,7 @@ Object* UiSystem::hitObject(glm::vec2 px, bool* interactable) const {
         Object* hit = nullptr;
         bool hitInteractable = true;
         auto fn = [&](Object& o, const Node& n) {
-            if (!n.blocks || !n.rect.contains(px)) return;
+            if (!n.blocks || !n.rect.contains(px) || !n.clip.contains(px)) return;
             const Image* img = o.getComponent<Image>();
             const Text* txt = o.getComponent<Text>();
             const RichText* rich = o.getComponent<RichText>();
@@ -142,11 +154,20 @@ static PointerClickHandler* clickHandlerFor(Object* hit) {
 }
 
 void UiSystem::lateUpdate(float) {
+    // Outer layouts first (they were created first), so inner ones see their final width.
+    for (VerticalLayout* l : layouts_)
+        if (l->enabled() && l->object().activeInHierarchy()) l->rebuild();
     const Pointer& p = world().pointer();
     if (p.wentDown) {
         bool interactable = true;
         Object* hit = hitObject(p.position, &interactable);
         pressedObject_ = interactable ? hit : nullptr;
+        scrolling_ = nullptr;
+        for (Object* o = hit; o && !scrolling_; o = o->parent())
+            if (ScrollView* sv = o->getComponent<ScrollView>(); sv && sv->enabled()) scrolling_ = sv;
+        dragStart_ = p.position;
+        dragLastY_ = p.position.y;
+        dragActive_ = false;
         if (Button* old = pressed_.get()) old->pressed_ = false;
         Button* b = hitTest(p.position);
         pressed_ = b;
@@ -154,6 +175,21 @@ void UiSystem::lateUpdate(float) {
         if (b) b->pressed_ = true;
     } else if (p.held && pressed_) {
         pressedOver_ = hitTest(p.position) == pressed_.get();
+    }
+    if (ScrollView* sv = scrolling_.get(); sv && (p.held || p.wentUp)) {
+        // Past a few pixels the drag is a scroll: whatever it started on is not tapped.
+        if (!dragActive_ && std::abs(p.position.y - dragStart_.y) > 12.0f) {
+            dragActive_ = true;
+            if (Button* b = pressed_.get()) b->pressed_ = false;
+            pressed_ = nullptr;
+            pressedOver_ = false;
+            pressedObject_ = nullptr;
+        }
+        Rect view;
+        float unit = 1.0f;
+        if (dragActive_ && placeOf(sv->object(), view, unit) && unit > 0.0f)
+            sv->scrollTo(sv->offset() + (p.position.y - dragLastY_) / unit);
+        dragLastY_ = p.position.y;
     }
     if (p.wentUp) {
         Object* downOn = pressedObject_.get();
@@ -163,6 +199,7 @@ void UiSystem::lateUpdate(float) {
             if (hitObject(p.position, &interactable) == downOn && interactable)
                 if (PointerClickHandler* h = clickHandlerFor(downOn)) h->onPointerClick(p.position);
         }
+        scrolling_ = nullptr;
         Button* b = pressed_.get();
         pressed_ = nullptr;
         pressedOver_ = false;
@@ -178,6 +215,7 @@ void UiSystem::paintOverlay(Painter& painter) {
     const IconSet& icons = rs.icons();
     painter.setLayer(PaintLayer::Screen);
     auto fn = [&](Object& o, const Node& n) {
+        painter.setClip(n.clip.min, n.clip.max);
         const glm::vec2 c = n.rect.center(), half = n.rect.size() * 0.5f;
         if (const Image* img = o.getComponent<Image>(); img && img->enabled()) {
             glm::vec4 col = img->color;
@@ -223,6 +261,7 @@ void UiSystem::paintOverlay(Painter& painter) {
         }
     };
     for (Canvas* c : sortedCanvases()) walk(*c, true, fn);
+    painter.clearClip();
 }
 
 void UiSystem::paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha) {

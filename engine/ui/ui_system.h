@@ -15,9 +15,11 @@ class Button;
 class Canvas;
 class Object;
 class RichText;
+class ScrollView;
+class VerticalLayout;
 
-/// The world's screen overlay: lays out every shown canvas, turns pointer presses into button
-/// taps after the frame's updates (the pointer itself is left as it is, so a tap on a button is
+/// The world's screen overlay: lays out every shown canvas, rebuilds the vertical layouts and
+/// turns pointer presses into button taps after the frame's updates (the pointer itself is left as it is, so a tap on a button is
 /// also a stroke), and paints the overlay at the end of the frame. Works headless: layout and
 /// taps need no window.
 class UiSystem : public System, public RenderHook {
@@ -26,6 +28,8 @@ public:
 
     void add(Canvas* c);
     void remove(Canvas* c);
+    void add(VerticalLayout* l);
+    void remove(VerticalLayout* l);
     UiActions& actions() { return actions_; }
 
     /// Rectangle in pixels of an overlay object under a shown canvas; false when it is not under
@@ -52,6 +56,7 @@ private:
         float alpha = 1.0f;
         bool blocks = true;
         bool interactable = true;
+        Rect clip{{-1e9f, -1e9f}, {1e9f, 1e9f}};
     };
     template <class Fn>
     void visit(Object& o, const Node& parent, bool visual, Fn& fn) const;
@@ -61,11 +66,16 @@ private:
     void paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha);
 
     std::vector<Canvas*> canvases_;
+    std::vector<VerticalLayout*> layouts_;
     mutable std::vector<Canvas*> sorted_;
     UiActions actions_;
     Ref<Button> pressed_;
     bool pressedOver_ = false;
     Ref<Object> pressedObject_;
+    Ref<ScrollView> scrolling_;
+    glm::vec2 dragStart_{0.0f};
+    float dragLastY_ = 0.0f;
+    bool dragActive_ = false;
 };
 
 }  // namespace engine

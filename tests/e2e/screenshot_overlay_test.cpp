@@ -46,6 +46,13 @@ const char* kScene = R"({"objects": [
         "anchoredPosition": [-10, -10], "sizeDelta": [80, 80]},
        {"class": "Image", "icon": "settings", "color": [1, 1, 1, 1]},
        {"class": "Button", "onClick": "Test.settings"}]},
+    {"name": "Clip", "components": [
+       {"class": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0],
+        "anchoredPosition": [-10, 10], "sizeDelta": [60, 60]},
+       {"class": "ScrollView"}],
+     "children": [{"name": "Tall", "components": [
+       {"class": "RectTransform", "sizeDelta": [40, 200]},
+       {"class": "Image", "color": [1, 0, 1, 1]}]}]},
     {"name": "Title", "components": [
        {"class": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
         "anchoredPosition": [0, -120], "sizeDelta": [0, 60]},
@@ -105,6 +112,9 @@ TEST(ScreenshotOverlay, SceneAndOverlayLandWhereTheLayoutPutsThem) {
     // Panel: 10..110 x 10..70 from the bottom left; its rounded corner leaves the very corner.
     expectColor(px, 60, 40, {0, 255, 0}, "panel");
     expectColor(px, 11, 11, {51, 102, 204}, "outside the panel's rounded corner");
+    // The scroll view at 290..350 x 10..70 shows its tall child only inside itself.
+    expectColor(px, 320, 40, {255, 0, 255}, "inside the scroll view");
+    expectColor(px, 320, 90, {51, 102, 204}, "the same child, clipped above the view");
     // The lit box is neither black nor pure white: shaded by the light.
     glm::ivec3 shaded = px.at(180, 128);
     EXPECT_GT(shaded.r, 90);
