@@ -2,6 +2,7 @@
 // colliders and hidden objects.
 #include <gtest/gtest.h>
 
+#include "engine/render/camera.h"
 #include "tests/engine/physics_fixture.h"
 
 using physics_test::PhysicsScene;
@@ -74,6 +75,25 @@ TEST(PhysicsRaycast, RayFollowsABodyThatMoved) {
     ASSERT_TRUE(s.physics().raycast(glm::vec3(3, 0, -10), glm::vec3(0, 0, 1), 100.0f, hit));
     EXPECT_EQ(hit.object->name(), "block");
     EXPECT_EQ(hit.rigidbody, &s.body("block"));
+}
+
+TEST(PhysicsRaycast, FromTheOrthographicCameraThroughAScreenPosition) {
+    PhysicsScene s;
+    s.load(R"({"objects":[
+        {"name":"Main Camera","position":[0,0,-10],"components":[{"class":"Camera","orthographicSize":5}]},
+        {"name":"tip","position":[1.40625,2.5,-3],"components":[{"class":"SphereCollider","radius":0.5,"isTrigger":true}]},
+        {"name":"block","position":[1.40625,2.5,0],"components":[{"class":"BoxCollider","size":[0.5,0.5,1]}]}]})");
+    s.world.screen().width = 720;
+    s.world.screen().height = 1280;
+    auto* cam = s.obj("Main Camera").getComponent<engine::Camera>();
+    // Three quarters across and three quarters up: x = 0.5 * 5 * 720 / 1280, y = 0.5 * 5.
+    const engine::Ray ray = cam->screenPointToRay(glm::vec2(540.0f, 960.0f));
+    engine::RaycastHit hit;
+    ASSERT_TRUE(s.physics().raycast(ray.origin, ray.direction, 100.0f, hit));
+    EXPECT_EQ(hit.object->name(), "block");
+    EXPECT_NEAR(hit.point.x, 1.40625f, 1e-4f);
+    EXPECT_NEAR(hit.point.y, 2.5f, 1e-4f);
+    EXPECT_NEAR(hit.point.z, -0.5f, 1e-4f);
 }
 
 }  // namespace
