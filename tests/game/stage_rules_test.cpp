@@ -163,6 +163,18 @@ TEST_F(StageRules, OnceLostTheRuleReportsNoFurtherLoss) {
     EXPECT_GT(failedClipTime(), 0.9f);
 }
 
+TEST_F(StageRules, WinAndLossSeenInOneFrameCountAsLost) {
+    play(2, chara("chara", 0.0f) + rule("Stage2Code", ""));
+    charaCode().goal = 1;
+    charaCode().status = 1;
+    tw.frames(1);
+    EXPECT_TRUE(game()->finish);
+    EXPECT_TRUE(game()->dead);
+    EXPECT_TRUE(failureShown());
+    stageSeconds(1.5f);
+    EXPECT_FALSE(successShown());
+}
+
 TEST_F(StageRules, FallAfterTheGoalStillLoses) {
     play(2, chara("chara", 0.0f) + rule("Stage2Code", ""));
     charaCode().goal = 1;
