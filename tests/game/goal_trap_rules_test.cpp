@@ -4,6 +4,8 @@
 
 #include "engine/anim/animator.h"
 #include "engine/physics/box_collider.h"
+#include "game/actors/block_code.h"
+#include "game/actors/bridge_code.h"
 #include "game/actors/goal_code.h"
 #include "game/actors/trap_code.h"
 #include "tests/game/chara_fixture.h"
@@ -65,6 +67,45 @@ TEST_F(TrapRule, ATrapActsOnEveryContactForTheWholeStage) {
     body("bear").setVelocity(glm::vec3(0.0f));
     seconds(1.0f);
     EXPECT_EQ(bear.hits, 2);
+}
+
+TEST_F(TrapRule, DamagingBlocksAndBridgesKnockOutAsATrapDoesAndOthersDoNot) {
+    struct Case {
+        const char* piece;
+        bool bridge;
+        int damage;
+        bool knocksOut;
+    };
+    const Case cases[] = {{"block_d1", false, 1, true}, {"block_d0", false, 0, false},
+                          {"block_d2", false, 2, false}, {"bridge_d1", true, 1, true},
+                          {"bridge_d0", true, 0, false}};
+    std::string objects;
+    float x = -8.0f;
+    for (const Case& c : cases) {
+        objects += (objects.empty() ? "" : ",") + at(c.bridge ? "bridge" : "block", c.piece, x, 1.0f) + "," +
+                   charaJson(std::string("on_") + c.piece, x - 0.25f, 1.6f) + "," + crate("bear", x + 0.25f, 1.8f);
+        x += 4.0f;
+    }
+    load(objects);
+    std::vector<CountingBear*> bears;
+    for (auto& r : tw.world.roots())
+        if (r->name() == "bear") bears.push_back(&r->addComponent<CountingBear>());
+    for (const Case& c : cases) {
+        if (c.bridge) obj(c.piece).getComponent<game::BridgeCode>()->PARAM_DAMAGE = c.damage;
+        else obj(c.piece).getComponent<game::BlockCode>()->PARAM_DAMAGE = c.damage;
+        obj(std::string("on_") + c.piece).setName("chara");
+    }
+    seconds(1.0f);
+    std::vector<game::CharaCode*> charas;
+    for (auto& r : tw.world.roots())
+        if (auto* cc = r->getComponent<game::CharaCode>()) charas.push_back(cc);
+    ASSERT_EQ(charas.size(), std::size(cases));
+    ASSERT_EQ(bears.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].piece);
+        EXPECT_EQ(charas[i]->status, cases[i].knocksOut ? 1 : 0);
+        EXPECT_EQ(bears[i]->hits, cases[i].knocksOut ? 1 : 0);
+    }
 }
 
 class GoalRule : public chara_testing::StageFixture {
