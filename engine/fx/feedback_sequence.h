@@ -20,6 +20,7 @@ public:
 
     /// Starts the cue (restarts it, from the same resting scale, when already playing).
     void play();
+    /// True until the punch has settled.
     bool isPlaying() const { return playing_; }
     /// Moves the punch on by DT seconds.
     void advance(float dt);

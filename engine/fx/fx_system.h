@@ -15,6 +15,7 @@ class FxSystem : public System, public RenderHook {
 public:
     explicit FxSystem(World& world);
 
+    /// Effects and feedbacks register while they are in the world.
     void add(ParticleEffect* e);
     void remove(ParticleEffect* e);
     void add(FeedbackSequence* f);

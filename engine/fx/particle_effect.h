@@ -54,6 +54,7 @@ public:
     void clear() { pieces_.clear(); }
     /// True while any piece is alive.
     bool isPlaying() const { return !pieces_.empty(); }
+    /// Pieces alive now, and their state.
     std::size_t aliveCount() const { return pieces_.size(); }
     const std::vector<Piece>& pieces() const { return pieces_; }
     /// Ages every piece by DT seconds; dead ones go.

@@ -44,6 +44,7 @@ public:
     glm::mat4 viewMatrix() const;
     /// Camera-to-clip matrix for the current aspect.
     glm::mat4 projectionMatrix() const;
+    /// World-to-clip matrix.
     glm::mat4 viewProjection() const { return projectionMatrix() * viewMatrix(); }
     /// The ray from the near plane through a screen point in pixels (origin bottom left).
     Ray screenPointToRay(const glm::vec2& pixels) const;

@@ -32,6 +32,7 @@ public:
     /// CONTENT_DIR/fonts is tried first. Empty when none exists; SEARCHED lists where it looked.
     static std::string findDefault(bool bold, const std::string& contentDir, std::string& searched);
 
+    /// True once `load` succeeded.
     bool loaded() const { return loaded_; }
     /// The glyph for a code point (falls back to '?').
     const Glyph& glyph(char32_t codepoint) const;
@@ -41,6 +42,7 @@ public:
     float bakeSize() const { return bakeSize_; }
     /// Distance from the baseline to the top of the line, per pixel of size.
     float ascent() const { return ascent_; }
+    /// Distance from the baseline to the bottom of the line (negative), per pixel of size.
     float descent() const { return descent_; }
     /// Width in pixels of the widest line of TEXT at SIZE pixels.
     float measure(std::string_view text, float size) const;

@@ -15,19 +15,23 @@ class Mesh {
 public:
     Mesh() = default;
 
+    /// The mesh data as last set.
     const std::vector<glm::vec3>& positions() const { return positions_; }
     const std::vector<glm::vec3>& normals() const { return normals_; }
     const std::vector<std::uint32_t>& indices() const { return indices_; }
     bool hasNormals() const { return !normals_.empty() && normals_.size() == positions_.size(); }
+    /// Changes with every edit; unique across meshes.
     std::uint64_t revision() const { return revision_; }
 
     /// Replaces the positions; normals that no longer match are dropped.
     void setPositions(std::vector<glm::vec3> positions);
     /// Copies COUNT positions into the mesh's own storage (no allocation when it has room).
     void setPositions(const glm::vec3* positions, std::size_t count);
+    /// Per-vertex normals (one per position), or empty for flat shading.
     void setNormals(std::vector<glm::vec3> normals);
     /// Replaces the triangle list (three indices per triangle).
     void setIndices(std::vector<std::uint32_t> indices);
+    /// Copies COUNT indices into the mesh's own storage.
     void setIndices(const std::uint32_t* indices, std::size_t count);
     /// Empties the mesh.
     void clear();
@@ -37,6 +41,7 @@ public:
     /// Unit primitives centred on the origin: box (1 wide), sphere (diameter 1), capsule (height 2,
     /// radius 0.5, along y), cylinder (height 2, radius 0.5, along y), quad (1 x 1 in x-y, facing -z).
     static std::shared_ptr<Mesh> makeBox();
+    /// The other unit primitives, with their tessellation.
     static std::shared_ptr<Mesh> makeSphere(int slices = 24, int stacks = 16);
     static std::shared_ptr<Mesh> makeCapsule(int slices = 24, int stacks = 16);
     static std::shared_ptr<Mesh> makeCylinder(int slices = 24);

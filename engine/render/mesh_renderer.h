@@ -30,6 +30,7 @@ public:
     void setMesh(std::shared_ptr<Mesh> mesh);
     /// Shows the world's shared primitive of that name; false for an unknown name.
     bool setPrimitive(std::string_view name);
+    /// The mesh drawn, or null.
     const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
     /// True while the mesh is a shared primitive.
     bool sharedMesh() const { return shared_; }
@@ -37,6 +38,7 @@ public:
     bool setMaterial(int index);
     /// The current material (the first when the index is out of range).
     Material& material();
+    /// The current material, read-only.
     const Material& material() const;
     /// Drawn this frame: enabled, its object shown, and a mesh to draw.
     bool shown() const;

@@ -33,6 +33,7 @@ public:
 
     /// Empties every layer (capacity kept).
     void clear();
+    /// Quads painted from now on go to LAYER.
     void setLayer(PaintLayer layer) { layer_ = static_cast<int>(layer); }
     /// Draws only inside MIN..MAX (pixels) from now on.
     void setClip(glm::vec2 min, glm::vec2 max) { clip_ = glm::vec4(min, max); }
@@ -52,6 +53,7 @@ public:
     /// block's size in pixels.
     glm::vec2 text(const Font& font, std::string_view text, glm::vec2 at, float size, const glm::vec4& color,
                    glm::vec2 align = glm::vec2(0.5f), float depth = 0.0f);
+    /// The vertices of LAYER, six per quad.
     const std::vector<PaintVertex>& vertices(PaintLayer layer) const {
         return layers_[static_cast<int>(layer)];
     }

@@ -28,6 +28,7 @@ public:
     explicit RenderSystem(World& world);
     ~RenderSystem() override;
 
+    /// Cameras, renderers, texts and hooks register while they are in the world (their own hooks call these).
     void add(Camera* c);
     void remove(Camera* c);
     void add(MeshRenderer* r);
@@ -39,6 +40,7 @@ public:
 
     /// The shown camera with the lowest depth (the first registered among equals), or null.
     Camera* mainCamera() const;
+    /// Registered cameras and renderers, shown or not, in registration order.
     const std::vector<Camera*>& cameras() const { return cameras_; }
     const std::vector<MeshRenderer*>& renderers() const { return renderers_; }
 
@@ -53,10 +55,12 @@ public:
     const Font* font(bool bold);
     /// The built-in icons (built on first use).
     const IconSet& icons();
+    /// The texture of glyphs and icons.
     SpriteAtlas& atlas() { return atlas_; }
 
     /// Fills the painter with this frame's quads for CAMERA and the overlay (no GPU work).
     void paint(const Camera* camera, bool overlay);
+    /// The quads of the last `paint`.
     const Painter& painter() const { return painter_; }
 
     void render() override;

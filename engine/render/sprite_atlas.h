@@ -18,10 +18,12 @@ struct AtlasRegion {
 /// renderer uploads it again whenever `revision` changes.
 class SpriteAtlas {
 public:
+    /// An empty atlas of WIDTH x HEIGHT texels.
     explicit SpriteAtlas(int width = 1024, int height = 1024);
 
     /// Copies a W x H single-channel image in; false (and nothing copied) when the atlas is full.
     bool add(int w, int h, const std::uint8_t* pixels, AtlasRegion& out);
+    /// Size, texels (rows top-down) and a number that changes with every addition.
     int width() const { return width_; }
     int height() const { return height_; }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }

@@ -24,7 +24,9 @@ public:
 
     static void describe(FieldSet<TextMesh>& f);
 
+    /// Replaces the text (drawn from the next frame).
     void setText(std::string t) { text = std::move(t); }
+    /// Drawn this frame: some text, enabled and its object shown.
     bool shown() const;
 
     void onAttach() override;

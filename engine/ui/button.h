@@ -27,6 +27,7 @@ public:
     void setImageEnabled(bool on);
     /// True when the button's own image exists and is enabled.
     bool imageEnabled() const;
+    /// The image on the button's own object, or null.
     Image* image() const;
     /// Calls the handler as a tap would; false when no handler is bound under ON_CLICK.
     bool click();

@@ -20,6 +20,7 @@ public:
 
     /// Pixels per canvas unit on a screen of W x H pixels.
     float scaleFactor(int width, int height) const;
+    /// Drawn and tapped this frame: enabled and its object shown.
     bool shown() const;
 
     void onAttach() override;

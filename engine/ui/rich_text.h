@@ -31,6 +31,7 @@ public:
 
     static void describe(FieldSet<RichText>& f);
 
+    /// Replaces the text with its markup (laid out again when next drawn).
     void setText(std::string t) { text = std::move(t); }
     /// The plain text without markup.
     std::string plainText() const;
@@ -58,6 +59,7 @@ public:
     };
     /// Lays the text out in RECT at SIZE pixels per line (cached until something changes).
     void layout(RenderSystem& fonts, const Rect& rect, float size);
+    /// The last layout.
     const std::vector<Glyph>& glyphs() const { return glyphs_; }
     /// Underline segments of links, in pixels: (x0, x1, y) and the link index.
     struct Underline {

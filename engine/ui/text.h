@@ -27,6 +27,7 @@ public:
 
     static void describe(FieldSet<Text>& f);
 
+    /// Replaces the text (drawn from the next frame).
     void setText(std::string t) { text = std::move(t); }
 };
 

@@ -26,10 +26,12 @@ class UiSystem : public System, public RenderHook {
 public:
     explicit UiSystem(World& world);
 
+    /// Canvases and layouts register while they are in the world.
     void add(Canvas* c);
     void remove(Canvas* c);
     void add(VerticalLayout* l);
     void remove(VerticalLayout* l);
+    /// The named handlers that buttons call.
     UiActions& actions() { return actions_; }
 
     /// Rectangle in pixels of an overlay object under a shown canvas; false when it is not under

@@ -38,6 +38,7 @@ public:
 
     /// Opens the window and its context; false with the reason (no display, no GL ES 3.0).
     bool open(const SdlWindowOptions& options, std::string& error);
+    /// True after a successful `open`.
     bool isOpen() const { return window_ != nullptr; }
 
     double beginFrame(World& world) override;
