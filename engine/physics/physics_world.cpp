@@ -546,12 +546,8 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     }
 
     impl_->world.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    if (kinematic) {
-        body.forceActivationState(DISABLE_DEACTIVATION);
-    } else {
-        body.forceActivationState(ACTIVE_TAG);
-        body.setDeactivationTime(0);
-    }
+    body.forceActivationState(ACTIVE_TAG);
+    body.setDeactivationTime(0);
     if (b.useGravity_ && !kinematic) {
         body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
         body.setGravity(bt(gravity_));
@@ -765,7 +761,11 @@ void PhysicsWorld::prepareStep(float dt) {
             const btTransform pose = bt(p + q * b->com_, q);
             const bool swept = b->hasMovePos_ || b->hasMoveRot_;
             // A move sweeps: Bullet derives the pushing velocity from the last pose to this one.
-            // Following a Transform edit is a placement and pushes nothing.
+            // Following a Transform edit is a placement and pushes nothing. A still kinematic
+            // body may sleep, so that what rests on it can sleep too.
+            const btTransform& cur = body.getWorldTransform();
+            if (swept || !(cur.getOrigin() == pose.getOrigin()) || !(cur.getBasis() == pose.getBasis()))
+                body.activate(true);
             body.setWorldTransform(pose);
             if (!swept) body.setInterpolationWorldTransform(pose);
             b->preStepVelocity_ = swept ? (p - b->lastKinematicPos_) / dt : glm::vec3(0.0f);

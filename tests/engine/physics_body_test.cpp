@@ -103,6 +103,31 @@ TEST(PhysicsBody, SwitchedToDynamicItFallsAndBackToKinematicItHolds) {
     EXPECT_NEAR(s.obj("goal").transform().position().y, 0.5f, 0.02f);
 }
 
+TEST(PhysicsBody, SleepingBodyFallsWhenItsKinematicSupportBreaks) {
+    PhysicsScene s;
+    s.load(scene(R"({"name":"ball","position":[0,1.6,0],"components":[{"class":"Rigidbody"},{"class":"SphereCollider","radius":0.3}]},
+        {"name":"block","position":[0,1,0],"components":[{"class":"Rigidbody","isKinematic":true},{"class":"BoxCollider","size":[2,0.6,2]}]})"));
+    s.seconds(6.0f);
+    ASSERT_TRUE(s.body("ball").isSleeping()) << "resting long enough to sleep";
+    s.obj("block").getComponent<engine::Collider>()->setEnabled(false);
+    s.seconds(1.0f);
+    EXPECT_NEAR(s.obj("ball").transform().position().y, 0.3f, 0.02f);
+}
+
+TEST(PhysicsBody, SleepingBodyIsCarriedOffByAKinematicThatStartsMoving) {
+    PhysicsScene s;
+    s.load(scene(R"({"name":"crate","position":[0,0.5,0],"components":[{"class":"Rigidbody"},{"class":"BoxCollider"}]},
+        {"name":"pusher","position":[-1.2,0.5,0],"components":[{"class":"Rigidbody","isKinematic":true},{"class":"BoxCollider","size":[1,1,1]}]})"));
+    s.seconds(6.0f);
+    ASSERT_TRUE(s.body("crate").isSleeping());
+    engine::Rigidbody& p = s.body("pusher");
+    for (int i = 0; i < 60; ++i) {
+        p.movePosition(p.position() + glm::vec3(1.0f / 60.0f, 0, 0));
+        s.frames(1);
+    }
+    EXPECT_GT(s.obj("crate").transform().position().x, 0.7f);
+}
+
 TEST(PhysicsBody, GravityCanBeSwitchedOnLater) {
     PhysicsScene s;
     s.load(scene(R"({"name":"bat","position":[0,3,0],"components":[
