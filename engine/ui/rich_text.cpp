@@ -229,8 +229,13 @@ int RichText::findLinkAt(glm::vec2 px, const Camera*) {
 }
 
 float RichText::preferredHeight(float width) {
+    if (prefText_ == text && prefWidth_ == width && prefSize_ == fontSize) return prefHeight_;
     layout(world().system<RenderSystem>(), Rect{{0.0f, 0.0f}, {width, 1.0f}}, fontSize);
-    return float(laidLines_) * fontSize * Painter::kLineSpacing;
+    prefText_ = text;
+    prefWidth_ = width;
+    prefSize_ = fontSize;
+    prefHeight_ = float(laidLines_) * fontSize * Painter::kLineSpacing;
+    return prefHeight_;
 }
 
 }  // namespace engine

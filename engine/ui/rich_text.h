@@ -87,6 +87,9 @@ private:
     std::string laidText_;
     int laidAlign_ = -1;
     int laidLines_ = 0;
+    // The fitted height is asked every frame by layouts; it is kept apart from the drawn layout.
+    std::string prefText_;
+    float prefWidth_ = -1.0f, prefSize_ = -1.0f, prefHeight_ = 0.0f;
 };
 
 }  // namespace engine
