@@ -39,6 +39,9 @@ void CharaCode::describe(engine::FieldSet<CharaCode>& f) {
 void CharaCode::awake() {
     if (engine::Object* o = find("GameCode")) gameCode = o->getComponent<GameCode>();
     objectLooks = find("Looks");
+    body_ = object().getComponent<engine::Rigidbody>();
+    capsule_ = object().getComponent<engine::CapsuleCollider>();
+    look_ = object().getComponent<LookAtSmoothXZCode>();
 }
 
 void CharaCode::start() {
@@ -90,10 +93,7 @@ void CharaCode::walk() {
     glm::vec3 dir(0.0f);
     if (walk_direction == 1) dir.x = -1.0f;
     else if (walk_direction == 2) dir.x = 1.0f;
-    guarded([&] {
-        engine::Rigidbody* body = need(object().getComponent<engine::Rigidbody>());
-        body->movePosition(body->position() + dir * kWalkSpeed * deltaTime());
-    });
+    guarded([&] { body_->movePosition(body_->position() + dir * kWalkSpeed * deltaTime()); });
     const float x = transform().position().x;
     if (x < -kBandEdge) {
         walk_flag = false;
@@ -141,8 +141,7 @@ engine::Routine CharaCode::waitGunShot(glm::vec3 vec, float interval) {
 void CharaCode::faceToward(const char* side) {
     guarded([&] {
         objectLooks->transform().setPosition(transform().position());
-        need(object().getComponent<LookAtSmoothXZCode>())->lookTransform =
-            objectLooks->findChild(side);
+        look_->lookTransform = objectLooks->findChild(side);
     });
 }
 
@@ -159,7 +158,7 @@ void CharaCode::onCollisionEnter(engine::Collision& collision) {
 void CharaCode::goLimp(const glm::vec3* pushOrigin, float pushDelay) {
     if (!mayReact()) return;
     // Each step is guarded on its own: a rig fault must never keep a hit from counting.
-    guarded([&] { need(object().getComponent<engine::CapsuleCollider>())->setEnabled(false); });
+    guarded([&] { capsule_->setEnabled(false); });
     setPmColliderOff(true);
     setPm(true);
     if (pushOrigin) startRoutine(waitSetPmAddForce(*pushOrigin, pushDelay));

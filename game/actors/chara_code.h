@@ -11,12 +11,15 @@
 
 namespace engine {
 class ActiveRagdoll;
+class CapsuleCollider;
 class Object;
+class Rigidbody;
 }  // namespace engine
 
 namespace game {
 
 class GameCode;
+class LookAtSmoothXZCode;
 
 /// Every human character of a stage: the player's character (skin 0), the armed character
 /// (skin 1, one shot at `targetChara`) and the other models (skins 2 to 7). It idles, walks the
@@ -85,6 +88,11 @@ private:
     /// Moves "Looks" to this character and turns toward its child named SIDE.
     void faceToward(const char* side);
     void crossFade(const std::string& state);
+
+    // The character's own parts, found once at creation.
+    engine::Ref<engine::Rigidbody> body_;
+    engine::Ref<engine::CapsuleCollider> capsule_;
+    engine::Ref<LookAtSmoothXZCode> look_;
 };
 
 }  // namespace game

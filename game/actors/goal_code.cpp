@@ -9,7 +9,6 @@
 namespace game {
 
 using engine::guarded;
-using engine::need;
 
 void GoalCode::describe(engine::FieldSet<GoalCode>& f) {
     f.field("pmSlip", &GoalCode::pmSlip)
@@ -21,14 +20,15 @@ void GoalCode::describe(engine::FieldSet<GoalCode>& f) {
 }
 
 void GoalCode::start() {
+    collider_ = object().getComponent<engine::Collider>();
+    body_ = object().getComponent<engine::Rigidbody>();
     move_flag = false;
     move_direction = 0;
     guarded([&] {
-        engine::Collider* collider = need(object().getComponent<engine::Collider>());
-        if (PARAM_MOVE == 0) collider->setMaterial(nullptr);
+        if (PARAM_MOVE == 0) collider_->setMaterial(nullptr);
         if (PARAM_FREE == 1) {
-            collider->setMaterial(pmSlip);
-            need(object().getComponent<engine::Rigidbody>())->setKinematic(false);
+            collider_->setMaterial(pmSlip);
+            body_->setKinematic(false);
         }
     });
 }
@@ -43,10 +43,7 @@ void GoalCode::update() {
     glm::vec3 dir(0.0f);
     if (move_direction == 1) dir.x = -1.0f;
     else if (move_direction == 2) dir.x = 1.0f;
-    guarded([&] {
-        engine::Rigidbody* body = need(object().getComponent<engine::Rigidbody>());
-        body->movePosition(body->position() + dir * PARAM_MOVE_SPEED * deltaTime());
-    });
+    guarded([&] { body_->movePosition(body_->position() + dir * PARAM_MOVE_SPEED * deltaTime()); });
     const float x = transform().position().x;
     if (x < -kBandEdge) {
         move_flag = false;

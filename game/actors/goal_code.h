@@ -1,7 +1,13 @@
 #pragma once
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
 #include "engine/physics/physics_material.h"
 #include "engine/scene/registry.h"
+
+namespace engine {
+class Collider;
+class Rigidbody;
+}  // namespace engine
 
 namespace game {
 
@@ -23,6 +29,10 @@ public:
     void start() override;
     void update() override;
     void onCollisionEnter(engine::Collision& collision) override;
+
+private:
+    engine::Ref<engine::Collider> collider_;
+    engine::Ref<engine::Rigidbody> body_;
 };
 
 }  // namespace game
