@@ -22,19 +22,19 @@ void ActiveRagdoll::setState(State s) {
     apply();
 }
 
-void ActiveRagdoll::rigidbodies(std::vector<Rigidbody*>& out) const {
+void ActiveRagdoll::bones(std::vector<Rigidbody*>& out) const {
     for (auto& child : object().children()) child->getComponentsInChildren(out);
 }
 
-void ActiveRagdoll::colliders(std::vector<Collider*>& out) const {
-    for (auto& child : object().children()) child->getComponentsInChildren(out);
-}
+void ActiveRagdoll::rigidbodies(std::vector<Rigidbody*>& out) const { object().getComponentsInChildren(out); }
+
+void ActiveRagdoll::colliders(std::vector<Collider*>& out) const { object().getComponentsInChildren(out); }
 
 void ActiveRagdoll::apply() {
-    std::vector<Rigidbody*> bones;
-    rigidbodies(bones);
+    std::vector<Rigidbody*> list;
+    bones(list);
     const bool simulated = mode_ == Mode::Active;
-    for (Rigidbody* b : bones) {
+    for (Rigidbody* b : list) {
         b->setKinematic(!simulated);
         // A simulated bone's pose is the simulation's; the animation's writes must not place it.
         b->setIgnoreTransformEdits(simulated);

@@ -28,9 +28,11 @@ public:
     void setMode(Mode m);
     void setState(State s);
 
-    /// The bones' rigid bodies (descendants of its object, not the object itself), tree order.
+    /// The bones: rigid bodies of its object's descendants (not of the object itself), tree order.
+    void bones(std::vector<Rigidbody*>& out) const;
+    /// Every rigid body on its object and its descendants, hidden ones included, tree order.
     void rigidbodies(std::vector<Rigidbody*>& out) const;
-    /// Every collider on its object's descendants, hidden ones included, tree order.
+    /// Every collider on its object and its descendants, hidden ones included, tree order.
     void colliders(std::vector<Collider*>& out) const;
 
     void onAttach() override;

@@ -7,7 +7,9 @@ namespace engine {
 class BoxCollider : public Collider {
 public:
     static void describe(FieldSet<BoxCollider>& f);
+    /// Full edge lengths in the object's own space.
     const glm::vec3& size() const { return size_; }
+    /// Resizes; takes effect at the next fixed step.
     void setSize(const glm::vec3& s);
 
 protected:

@@ -11,6 +11,7 @@ public:
     float radius() const { return radius_; }
     float height() const { return height_; }
     int direction() const { return direction_; }
+    /// Reshapes; each takes effect at the next fixed step.
     void setRadius(float r);
     void setHeight(float h);
     void setDirection(int axis);

@@ -18,6 +18,7 @@ public:
     const std::vector<glm::vec3>& positions() const { return positions_; }
     const std::vector<std::uint32_t>& indices() const { return indices_; }
     bool convex() const { return convex_; }
+    /// Asks for the convex hull even when static; takes effect at the next fixed step.
     void setConvex(bool on);
 
 protected:

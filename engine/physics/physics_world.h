@@ -43,11 +43,13 @@ public:
     int colliderCount() const;
 
     // --- used by the components --------------------------------------------------------
+    /// Registers a component; it is built into the simulation at the next step.
     void add(Rigidbody& body);
-    void remove(Rigidbody& body);
     void add(Collider& collider);
-    void remove(Collider& collider);
     void add(RagdollJoint& joint);
+    /// Unregisters a component and frees its simulation objects at once.
+    void remove(Rigidbody& body);
+    void remove(Collider& collider);
     void remove(RagdollJoint& joint);
     /// Something changed that the next step must take in (shown, enabled, kind, shape).
     void markDirty() { dirty_ = true; }

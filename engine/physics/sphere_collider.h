@@ -8,6 +8,7 @@ class SphereCollider : public Collider {
 public:
     static void describe(FieldSet<SphereCollider>& f);
     float radius() const { return radius_; }
+    /// Resizes; takes effect at the next fixed step.
     void setRadius(float r);
 
 protected:
