@@ -106,7 +106,8 @@ void main() {
     if (vShape.w > 0.5 && vShape.w < 1.5) {
         float d = texture(uAtlas, vUv).r;
         float w = max(fwidth(d) * 0.7, 1e-4);
-        a = smoothstep(0.5 - w, 0.5 + w, d);
+        float edge = 0.5 - vShape.x;  // grown outward for outlines
+        a = smoothstep(edge - w, edge + w, d);
     } else {
         vec2 q = abs(vUv) - vShape.xy + vShape.z;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;

@@ -1,5 +1,6 @@
 #include "engine/render/painter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/font.h"
@@ -48,17 +49,33 @@ void Painter::gradient(glm::vec2 min, glm::vec2 max, const glm::vec4& bottom, co
     for (int i : order) out.push_back(PaintVertex{glm::vec3(c + local[i], depth), local[i], colors[i], shape, clip_});
 }
 
-void Painter::sprite(const AtlasRegion& r, glm::vec2 min, glm::vec2 max, const glm::vec4& color, float depth) {
+void Painter::sprite(const AtlasRegion& r, glm::vec2 min, glm::vec2 max, const glm::vec4& color, float depth,
+                     float grow) {
     if (color.a <= 0.0f) return;
     const glm::vec2 corners[4] = {{min.x, min.y}, {max.x, min.y}, {max.x, max.y}, {min.x, max.y}};
     // Atlas rows run top-down.
     const glm::vec2 uvs[4] = {{r.uvMin.x, r.uvMax.y}, {r.uvMax.x, r.uvMax.y}, {r.uvMax.x, r.uvMin.y},
                               {r.uvMin.x, r.uvMin.y}};
-    quad(corners, uvs, color, glm::vec4(0, 0, 0, 1), depth);
+    quad(corners, uvs, color, glm::vec4(grow, 0, 0, 1), depth);
 }
 
 glm::vec2 Painter::text(const Font& font, std::string_view text, glm::vec2 at, float size, const glm::vec4& color,
                         glm::vec2 align, float depth) {
+    return layoutText(font, text, at, size, color, align, depth, 0.0f);
+}
+
+glm::vec2 Painter::outlinedText(const Font& font, std::string_view text, glm::vec2 at, float size,
+                                const glm::vec4& color, const glm::vec4& outlineColor, float outline,
+                                glm::vec2 align, float depth) {
+    // Distance-field glyphs hold 6 texels of distance either side of the edge at the bake size,
+    // i.e. 0.125 of the size; 0.5 of the field's range is the whole of it.
+    const float grow = std::clamp(outline, 0.0f, 0.12f) / 0.125f * 0.5f;
+    if (grow > 0.0f && outlineColor.a > 0.0f) layoutText(font, text, at, size, outlineColor, align, depth, grow);
+    return layoutText(font, text, at, size, color, align, depth, 0.0f);
+}
+
+glm::vec2 Painter::layoutText(const Font& font, std::string_view text, glm::vec2 at, float size,
+                              const glm::vec4& color, glm::vec2 align, float depth, float grow) {
     if (!font.loaded() || text.empty() || size <= 0.0f) return glm::vec2(0.0f);
     const float k = size / font.bakeSize();
     const float lineH = size * kLineSpacing;
@@ -81,7 +98,7 @@ glm::vec2 Painter::text(const Font& font, std::string_view text, glm::vec2 at, f
             if (g.visible) {
                 glm::vec2 mn(pen + g.xOffset * k, baseline + (g.yOffset - float(g.region.height)) * k);
                 glm::vec2 mx = mn + glm::vec2(float(g.region.width), float(g.region.height)) * k;
-                sprite(g.region, mn, mx, color, depth);
+                sprite(g.region, mn, mx, color, depth, grow);
             }
             pen += g.advance * k;
             prev = cp;

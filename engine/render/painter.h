@@ -47,12 +47,17 @@ public:
     void gradient(glm::vec2 min, glm::vec2 max, const glm::vec4& bottom, const glm::vec4& top, float depth = 0.0f);
     /// A distance-field sprite stretched over MIN..MAX, tinted COLOR.
     void sprite(const AtlasRegion& region, glm::vec2 min, glm::vec2 max, const glm::vec4& color,
-                float depth = 0.0f);
+                float depth = 0.0f, float grow = 0.0f);
     /// Lays TEXT out at SIZE pixels per line. ALIGN says which point of the text block sits at
     /// AT: (0, 0) its bottom left, (0.5, 0.5) its centre, (1, 1) its top right. Returns the
     /// block's size in pixels.
     glm::vec2 text(const Font& font, std::string_view text, glm::vec2 at, float size, const glm::vec4& color,
                    glm::vec2 align = glm::vec2(0.5f), float depth = 0.0f);
+    /// The same text with an outline OUTLINE times SIZE thick (up to 0.12) in OUTLINE_COLOR
+    /// behind it.
+    glm::vec2 outlinedText(const Font& font, std::string_view text, glm::vec2 at, float size,
+                           const glm::vec4& color, const glm::vec4& outlineColor, float outline,
+                           glm::vec2 align = glm::vec2(0.5f), float depth = 0.0f);
     /// The vertices of LAYER, six per quad.
     const std::vector<PaintVertex>& vertices(PaintLayer layer) const {
         return layers_[static_cast<int>(layer)];
@@ -61,6 +66,8 @@ public:
     static constexpr float kLineSpacing = 1.2f;
 
 private:
+    glm::vec2 layoutText(const Font& font, std::string_view text, glm::vec2 at, float size, const glm::vec4& color,
+                         glm::vec2 align, float depth, float grow);
     void quad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const glm::vec4& color, const glm::vec4& shape,
               float depth);
     static constexpr glm::vec4 kNoClip{-1e9f, -1e9f, 1e9f, 1e9f};

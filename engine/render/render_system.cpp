@@ -138,7 +138,8 @@ void RenderSystem::paint(const Camera* camera, bool overlay) {
         if (t->shadowColor.a > 0.0f)
             painter_.text(*f, t->text, glm::vec2(at) + glm::vec2(0.05f, -0.07f) * px, px, t->shadowColor,
                           glm::vec2(ax, 0.5f));
-        painter_.text(*f, t->text, glm::vec2(at), px, t->color, glm::vec2(ax, 0.5f));
+        painter_.outlinedText(*f, t->text, glm::vec2(at), px, t->color, t->outlineColor, t->outlineWidth,
+                              glm::vec2(ax, 0.5f));
     }
     painter_.setLayer(PaintLayer::Screen);
 }

@@ -12,7 +12,9 @@ void TextMesh::describe(FieldSet<TextMesh>& f) {
         .field("color", &TextMesh::color)
         .field("alignment", &TextMesh::alignment)
         .field("bold", &TextMesh::bold)
-        .field("shadowColor", &TextMesh::shadowColor);
+        .field("shadowColor", &TextMesh::shadowColor)
+        .field("outlineColor", &TextMesh::outlineColor)
+        .field("outlineWidth", &TextMesh::outlineWidth);
 }
 
 bool TextMesh::shown() const {

@@ -9,7 +9,7 @@
 namespace engine {
 
 /// Text placed in the scene (the stage label): drawn over the scene at its object's position,
-/// SIZE world units per line, scaled with the object.
+/// SIZE world units per line, scaled with the object, with an optional shadow and outline.
 class TextMesh : public Component {
 public:
     enum class Align { Left = 0, Center = 1, Right = 2 };
@@ -21,6 +21,9 @@ public:
     bool bold = true;
     /// A soft shadow under the letters for legibility on any background (alpha 0: none).
     glm::vec4 shadowColor{0.0f};
+    /// An outline OUTLINE_WIDTH times the size thick (0 none, up to 0.12).
+    glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float outlineWidth = 0.0f;
 
     static void describe(FieldSet<TextMesh>& f);
 

@@ -10,7 +10,9 @@ void Text::describe(FieldSet<Text>& f) {
         .field("verticalAlignment", &Text::verticalAlignment)
         .field("bold", &Text::bold)
         .field("shrinkToFit", &Text::shrinkToFit)
-        .field("raycastTarget", &Text::raycastTarget);
+        .field("raycastTarget", &Text::raycastTarget)
+        .field("outlineColor", &Text::outlineColor)
+        .field("outlineWidth", &Text::outlineWidth);
 }
 
 }  // namespace engine

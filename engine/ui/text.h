@@ -9,7 +9,7 @@
 namespace engine {
 
 /// Overlay text inside its rectangle: FONT_SIZE canvas units per line, aligned left, centre or
-/// right and bottom, middle or top. Lines break at '\n'; with SHRINK_TO_FIT a text too wide for
+/// right and bottom, middle or top, optionally outlined. Lines break at '\n'; with SHRINK_TO_FIT a text too wide for
 /// its rectangle is drawn smaller instead of spilling out. Not a tap target unless asked.
 class Text : public Component {
 public:
@@ -24,6 +24,9 @@ public:
     bool bold = false;
     bool shrinkToFit = true;
     bool raycastTarget = false;
+    /// An outline OUTLINE_WIDTH times the font size thick (0 none, up to 0.12).
+    glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float outlineWidth = 0.0f;
 
     static void describe(FieldSet<Text>& f);
 

@@ -256,7 +256,9 @@ void UiSystem::paintOverlay(Painter& painter) {
                 const glm::vec2 at(n.rect.min.x + n.rect.size().x * ax, n.rect.min.y + n.rect.size().y * ay);
                 glm::vec4 col = t->color;
                 col.a *= n.alpha;
-                painter.text(*f, t->text, at, size, col, glm::vec2(ax, ay));
+                glm::vec4 outline = t->outlineColor;
+                outline.a *= n.alpha;
+                painter.outlinedText(*f, t->text, at, size, col, outline, t->outlineWidth, glm::vec2(ax, ay));
             }
         }
     };

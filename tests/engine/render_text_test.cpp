@@ -85,6 +85,23 @@ TEST(RenderPainter, RectsAndTextBecomeQuadsOnTheirLayer) {
     EXPECT_TRUE(p.vertices(PaintLayer::WorldOnTop).empty());
 }
 
+TEST(RenderPainter, OutlineIsTheSameGlyphsGrownAndDrawnFirst) {
+    testing_support::TestWorld tw;
+    const Font* f = tw.world.system<engine::RenderSystem>().font(true);
+    ASSERT_NE(f, nullptr);
+    Painter p;
+    p.outlinedText(*f, "Go", {100, 100}, 40, glm::vec4(1), glm::vec4(0, 0, 0, 1), 0.06f);
+    const auto& v = p.vertices(PaintLayer::Screen);
+    ASSERT_EQ(v.size(), 4u * 6u);
+    EXPECT_GT(v.front().shape.x, 0.0f);
+    EXPECT_EQ(v.front().color, glm::vec4(0, 0, 0, 1));
+    EXPECT_EQ(v.back().shape.x, 0.0f);
+    EXPECT_EQ(v.front().position, v[12].position);  // same quads, outline under the letters
+    p.clear();
+    p.outlinedText(*f, "Go", {100, 100}, 40, glm::vec4(1), glm::vec4(0, 0, 0, 1), 0.0f);
+    EXPECT_EQ(p.vertices(PaintLayer::Screen).size(), 2u * 6u);
+}
+
 TEST(RenderIcons, EveryNamedIconIsBuilt) {
     engine::SpriteAtlas atlas;
     engine::IconSet icons;
