@@ -155,8 +155,6 @@ int main(int argc, char** argv) {
     engine::ContentLibrary content(appInfo.contentDir, registry);
     world.setSceneSource(&content);
 
-    if (!opt.replayFile.empty()) return app::runReplay(world, *store, track);
-
     engine::HeadlessBackend headless;
 #ifdef STROKEFALL_HAS_WINDOW
     std::unique_ptr<engine::SdlBackend> window;
@@ -175,6 +173,19 @@ int main(int argc, char** argv) {
 #else
     world.setBackend(&headless);
 #endif
+    if (!opt.replayFile.empty()) {
+        // A replay with a window shows the play; --frames cuts it short (for screenshots).
+        if (opt.frames > 0 && opt.frames < track.frames) track.frames = opt.frames;
+        engine::Backend* shown = world.headless() ? nullptr : world.backend();
+        int status = app::runReplay(world, *store, track, shown);
+#ifdef STROKEFALL_HAS_WINDOW
+        if (window && !opt.screenshotFile.empty() && !window->saveScreenshot(opt.screenshotFile)) {
+            std::cerr << "strokefall: could not write " << opt.screenshotFile << "\n";
+            return 1;
+        }
+#endif
+        return status;
+    }
 
     if (!world.loadSceneNow("intro")) {
         std::cerr << "strokefall: the entry scene could not be loaded (see the log)\n";

@@ -56,7 +56,8 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
             return false;
         }
     }
-    if (!out.replayFile.empty()) out.headless = true;
+    // A replay runs headless unless a screenshot of it is asked for.
+    if (!out.replayFile.empty() && out.screenshotFile.empty()) out.headless = true;
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include "engine/core/object.h"
 #include "engine/core/system.h"
 #include "engine/core/world.h"
-#include "engine/platform/headless/headless_backend.h"
+#include "engine/input/track_player.h"
 #include "engine/store/key_value_store.h"
 #if __has_include("game/flow/game_code.h")
 #include "game/flow/game_code.h"
@@ -50,20 +50,41 @@ class VerdictWatcher : public engine::System {
 public:
     using engine::System::System;
     void beforeSceneChange() override {
-        if (backend && backend->trackStarted() && !decided && isStageScene(world().sceneName(), stage)) {
+        if (player && player->started() && !decided && isStageScene(world().sceneName(), stage)) {
             verdict = readVerdict(world());
             decided = true;
         }
     }
     int stage = 0;
-    const engine::HeadlessBackend* backend = nullptr;
+    const engine::TrackPlayer* player = nullptr;
     bool decided = false;
     Verdict verdict = Verdict::Undecided;
 };
 
+/// Runs frames through an inner backend (a window, or none) with the pointer from the track and a
+/// fixed frame time, so what is shown is exactly what a headless replay decides.
+class TrackedBackend : public engine::Backend {
+public:
+    TrackedBackend(engine::Backend* inner, engine::TrackPlayer& player) : inner_(inner), player_(player) {}
+    double beginFrame(engine::World& world) override {
+        if (inner_) inner_->beginFrame(world);
+        player_.apply(world);
+        return 1.0 / 60.0;
+    }
+    void endFrame(engine::World& world) override {
+        if (inner_) inner_->endFrame(world);
+    }
+    bool headless() const override { return !inner_ || inner_->headless(); }
+
+private:
+    engine::Backend* inner_;
+    engine::TrackPlayer& player_;
+};
+
 }  // namespace
 
-int runReplay(engine::World& world, engine::KeyValueStore& store, const engine::PointerTrack& track) {
+int runReplay(engine::World& world, engine::KeyValueStore& store, const engine::PointerTrack& track,
+              engine::Backend* window) {
     if (track.stage > 0) {
         // Start as a player whose saved game resumes at that stage.
         if (store.getInt("check", 0) == 0) {
@@ -74,15 +95,15 @@ int runReplay(engine::World& world, engine::KeyValueStore& store, const engine::
         store.commit();
     }
 
-    engine::HeadlessBackend backend;
     const int stage = track.stage;
-    backend.setTrack(track, [stage](const engine::World& w) { return isStageScene(w.sceneName(), stage); });
+    engine::TrackPlayer player(track, [stage](const engine::World& w) { return isStageScene(w.sceneName(), stage); });
+    TrackedBackend backend(window, player);
     world.setBackend(&backend);
     world.screen().width = track.screenWidth;
     world.screen().height = track.screenHeight;
     auto& watcher = world.system<VerdictWatcher>();
     watcher.stage = stage;
-    watcher.backend = &backend;
+    watcher.player = &player;
 
     if (!world.loadSceneNow("intro")) {
         std::cerr << "strokefall: the entry scene could not be loaded (see the log)\n";
@@ -97,11 +118,11 @@ int runReplay(engine::World& world, engine::KeyValueStore& store, const engine::
             verdict = watcher.verdict;
             break;
         }
-        if (backend.trackStarted() && backend.trackFrame() >= track.frames - 1) {
+        if (player.finished()) {
             verdict = readVerdict(world);
             break;
         }
-        if (!backend.trackStarted() && frame >= waitLimit) break;
+        if (!player.started() && frame >= waitLimit) break;
     }
     world.shutdown();
     std::cout << "verdict: " << text(verdict) << std::endl;
