@@ -97,6 +97,20 @@ TEST_F(CharaWalk, PatrolsTheBandTurningAtEachBoundWithTheWalkAgain) {
     EXPECT_TRUE(chara().walk_flag || chara().PARAM_WALK != 0) << "still patrolling";
 }
 
+TEST_F(CharaWalk, AHitCharacterTakesNoMoreOrders) {
+    loadHeld(0.0f);
+    chara().PARAM_WALK = 2;
+    frames(1);
+    chara().hitBear();
+    frames(1);  // the last move lands in this step
+    const float x = obj("chara").transform().position().x;
+    chara().PARAM_WALK = 1;
+    seconds(0.5f);
+    EXPECT_EQ(chara().PARAM_WALK, 1);
+    EXPECT_EQ(chara().walk_direction, 2) << "left as it was";
+    EXPECT_NEAR(obj("chara").transform().position().x, x, 1e-4f) << "no longer moved by its walk";
+}
+
 TEST_F(CharaWalk, TwoTurningActorsShareLooks) {
     load(charaJson("first", -1.0f) + "," + charaJson("second", 2.0f));
     chara("first").PARAM_WALK = 1;
