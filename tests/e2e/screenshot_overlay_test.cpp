@@ -75,12 +75,16 @@ void expectColor(const Pixels& p, int x, int y, glm::ivec3 want, const char* wha
     EXPECT_NEAR(got.b, want.b, 6) << what << " at " << x << "," << y;
 }
 
-TEST(ScreenshotOverlay, SceneAndOverlayLandWhereTheLayoutPutsThem) {
+// Shown on screen and hidden (as an off-screen screenshot run may be), the picture is the same.
+class ScreenshotOverlay : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ScreenshotOverlay, SceneAndOverlayLandWhereTheLayoutPutsThem) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the suite runs under xvfb-run -a)";
     engine::SdlBackend window;
     engine::SdlWindowOptions wo;
     wo.width = 360;
     wo.height = 640;
+    wo.hidden = GetParam();
     std::string error;
     ASSERT_TRUE(window.open(wo, error)) << error;
     window.setCaptureFrames(true);
@@ -141,8 +145,11 @@ TEST(ScreenshotOverlay, SceneAndOverlayLandWhereTheLayoutPutsThem) {
     EXPECT_EQ(h, 640);
     EXPECT_EQ(std::vector<std::uint8_t>(data, data + std::size_t(w) * h * 4), px.rgba);
     stbi_image_free(data);
-    if (const char* keep = std::getenv("STROKEFALL_KEEP_SCREENSHOT")) std::rename(png.c_str(), keep);
+    if (const char* keep = std::getenv("STROKEFALL_KEEP_SCREENSHOT"); keep && !GetParam()) std::rename(png.c_str(), keep);
     else std::remove(png.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(ShownAndHidden, ScreenshotOverlay, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Hidden" : "Shown"; });
 
 }  // namespace
