@@ -117,10 +117,12 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 };
 
 // World pose of a collider's volume: its object's pose with the scaled center offset.
-void colliderPose(const Collider& c, glm::vec3& pos, glm::quat& rot) {
+void colliderPose(const Collider& c, glm::vec3& pos, glm::quat& rot, glm::vec3* scaleOut = nullptr) {
     const Transform& t = c.transform();
     rot = t.rotation();
-    pos = t.position() + rot * (t.lossyScale() * c.center());
+    const glm::vec3 scale = t.lossyScale();
+    pos = t.position() + rot * (scale * c.center());
+    if (scaleOut) *scaleOut = scale;
 }
 
 Rigidbody* nearestBody(Object* o) {
@@ -755,6 +757,11 @@ void PhysicsWorld::prepareStep(float dt) {
         if (!b->inWorld_) continue;
         btRigidBody& body = *b->body_;
         Transform& t = b->transform();
+        for (Collider* c : b->solids_)
+            if (c->transform().lossyScale() != c->shapeScale_) {
+                c->shapeDirty_ = true;
+                dirty_ = true;
+            }
         if (b->builtKinematic_) {
             const glm::vec3 p = b->hasMovePos_ ? b->movePos_ : t.position();
             const glm::quat q = b->hasMoveRot_ ? b->moveRot_ : t.rotation();
@@ -799,9 +806,14 @@ void PhysicsWorld::prepareStep(float dt) {
     bool staticMoved = false;
     for (Collider* c : impl_->colliders) {
         if (!c->inWorld_) continue;
-        glm::vec3 p;
+        glm::vec3 p, scale;
         glm::quat q;
-        colliderPose(*c, p, q);
+        colliderPose(*c, p, q, &scale);
+        if (scale != c->shapeScale_) {
+            // Rescaled (a scale punch): the shape is rebuilt at the next step.
+            c->shapeDirty_ = true;
+            dirty_ = true;
+        }
         const bool moved = p != c->lastPos_ || q != c->lastRot_;
         if (moved) {
             c->lastPos_ = p;

@@ -1,5 +1,7 @@
 #include "engine/physics/rigidbody.h"
 
+#include <cmath>
+
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/object.h"
@@ -10,6 +12,8 @@ namespace engine {
 
 namespace {
 btVector3 bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const glm::quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
 glm::vec3 gl(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
 }  // namespace
 
@@ -26,6 +30,11 @@ void Rigidbody::describe(FieldSet<Rigidbody>& f) {
         .field("constraints", &Rigidbody::constraints_)
         .field("drag", &Rigidbody::drag_)
         .field("angularDrag", &Rigidbody::angularDrag_);
+}
+
+void Rigidbody::reject(const char* what) const {
+    // A NaN or infinity would poison the whole simulation; the call is dropped instead.
+    world().log().line(std::string("rigid body \"") + object().name() + "\": " + what + " with a non-finite value ignored");
 }
 
 void Rigidbody::onAttach() { world().system<PhysicsWorld>().add(*this); }
@@ -103,6 +112,7 @@ glm::vec3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::setVelocity(const glm::vec3& v) {
+    if (!finite(v)) return reject("setVelocity");
     if (inWorld_ && body_) {
         if (builtKinematic_) return;
         body_->setLinearVelocity(bt(v));
@@ -118,6 +128,7 @@ glm::vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::setAngularVelocity(const glm::vec3& w) {
+    if (!finite(w)) return reject("setAngularVelocity");
     if (inWorld_ && body_) {
         if (builtKinematic_) return;
         body_->setAngularVelocity(bt(w));
@@ -128,6 +139,7 @@ void Rigidbody::setAngularVelocity(const glm::vec3& w) {
 }
 
 void Rigidbody::addForce(const glm::vec3& f, ForceMode mode) {
+    if (!finite(f)) return reject("addForce");
     if (kinematic_) return;
     const bool live = inWorld_ && body_ && !builtKinematic_;
     switch (mode) {
@@ -152,11 +164,13 @@ void Rigidbody::addForce(const glm::vec3& f, ForceMode mode) {
 }
 
 void Rigidbody::movePosition(const glm::vec3& p) {
+    if (!finite(p)) return reject("movePosition");
     movePos_ = p;
     hasMovePos_ = true;
 }
 
 void Rigidbody::moveRotation(const glm::quat& q) {
+    if (!finite(q)) return reject("moveRotation");
     moveRot_ = glm::normalize(q);
     hasMoveRot_ = true;
 }
@@ -172,6 +186,7 @@ glm::quat Rigidbody::rotation() const {
 }
 
 void Rigidbody::setPosition(const glm::vec3& p) {
+    if (!finite(p)) return reject("setPosition");
     transform().setPosition(p);
     hasMovePos_ = false;
     // A dynamic body takes the Transform edit at the next step, like any other placement.
@@ -182,6 +197,7 @@ void Rigidbody::setPosition(const glm::vec3& p) {
 }
 
 void Rigidbody::setRotation(const glm::quat& q) {
+    if (!finite(q)) return reject("setRotation");
     transform().setRotation(q);
     hasMoveRot_ = false;
     if (!kinematic_) {

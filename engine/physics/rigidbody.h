@@ -108,6 +108,7 @@ private:
     friend class PhysicsWorld;
     void structureChanged();
     void propertiesChanged();
+    void reject(const char* what) const;
 
     // Content.
     float mass_ = 1.0f;

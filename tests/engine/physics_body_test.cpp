@@ -1,7 +1,9 @@
 // Rigid bodies: impulses, locks, kinematic moves and pushes, switching kinds, gravity, hiding.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/physics/box_collider.h"
 #include "engine/physics/mesh_collider.h"
@@ -209,6 +211,37 @@ TEST(PhysicsBody, KinematicPlacedByItsTransformPushesNothingAway) {
     s.obj("block").transform().setPosition(glm::vec3(-0.4f, 0.5f, 0.0f));
     s.frames(2);
     EXPECT_LT(glm::length(s.body("ball").velocity()), 6.0f) << "a placement is no 130 m/s blow";
+}
+
+TEST(PhysicsBody, NonFiniteInputIsIgnoredAndLogged) {
+    PhysicsScene s;
+    s.load(scene(R"({"name":"ball","position":[0,2,0],"components":[{"class":"Rigidbody"},{"class":"SphereCollider","radius":0.3}]})"));
+    s.frames(2);
+    engine::Rigidbody& b = s.body("ball");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    b.addImpulse(glm::vec3(nan, 0, 0));
+    b.setVelocity(glm::vec3(0, std::numeric_limits<float>::infinity(), 0));
+    b.movePosition(glm::vec3(nan));
+    s.seconds(1.0f);
+    const glm::vec3 p = s.obj("ball").transform().position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    EXPECT_NEAR(p.y, 0.3f, 0.02f);
+    EXPECT_EQ(s.world.log().captured().size(), 3u);
+}
+
+TEST(PhysicsBody, RescaledColliderTakesItsNewSize) {
+    PhysicsScene s;
+    s.load(scene(R"({"name":"block","position":[0,0.5,0],"components":[{"class":"Rigidbody","isKinematic":true},{"class":"BoxCollider"}]},
+                    {"name":"pad","position":[3,0.5,0],"components":[{"class":"BoxCollider"}]})"));
+    s.frames(2);
+    s.obj("block").transform().setLocalScale(glm::vec3(1, 3, 1));
+    s.obj("pad").transform().setLocalScale(glm::vec3(1, 3, 1));
+    s.frames(3);
+    engine::RaycastHit hit;
+    for (float x : {0.0f, 3.0f}) {
+        ASSERT_TRUE(s.physics().raycast(glm::vec3(x, 10, 0), glm::vec3(0, -1, 0), 20.0f, hit));
+        EXPECT_NEAR(hit.point.y, 2.0f, 1e-3f) << x;
+    }
 }
 
 TEST(PhysicsBody, BadMaterialIsRejectedWithItsPath) {
