@@ -20,17 +20,33 @@ SDL_Window* win(void* p) { return static_cast<SDL_Window*>(p); }
 
 SdlBackend::SdlBackend() = default;
 
-SdlBackend::~SdlBackend() {
+SdlBackend::~SdlBackend() { close(); }
+
+bool SdlBackend::open(const SdlWindowOptions& options, std::string& error) {
+    // The ES driver (EGL) is asked for first; some systems only offer ES contexts through GLX.
+    if (tryOpen(options, true, error)) return true;
+    std::string first = error;
+    close();
+    if (tryOpen(options, false, error)) return true;
+    close();
+    error = first + "; without the ES driver: " + error;
+    return false;
+}
+
+void SdlBackend::close() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(win(window_));
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    context_ = nullptr;
+    window_ = nullptr;
+    ownsVideo_ = false;
 }
 
-bool SdlBackend::open(const SdlWindowOptions& options, std::string& error) {
+bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, std::string& error) {
     // Touches must not come back a second time as mouse events, nor the mouse as touches.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, esDriver ? "1" : "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return false;
@@ -219,8 +235,10 @@ void SdlBackend::readBack() {
 
 void SdlBackend::endFrame(World& world) {
     if (!window_) return;
-    if (capture_) readBack();
-    SDL_GL_SwapWindow(win(window_));
+    if (world.frameDrawn()) {
+        if (capture_) readBack();
+        SDL_GL_SwapWindow(win(window_));
+    }
     const int target = world.time().targetFrameRate;
     const double freq = double(SDL_GetPerformanceFrequency());
     if (world.time().vSyncCount <= 0 && target > 0) {

@@ -56,6 +56,8 @@ public:
     glm::ivec2 drawableSize() const;
 
 private:
+    bool tryOpen(const SdlWindowOptions& options, bool esDriver, std::string& error);
+    void close();
     void readBack();
     void handleEvent(World& world, const void* event);
 
