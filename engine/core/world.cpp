@@ -59,11 +59,13 @@ void World::frame(double realSeconds) {
     for (auto& s : systems_) s->lateUpdate(time_.deltaTime);
     flushDestroyed();
 
+    sceneChanged_ = false;
     if (!pendingScene_.empty()) performSceneLoad();
     if (store_) store_->commit();
     if (behavioursDirty_) compactBehaviours();
 
-    if (!headless())
+    frameDrawn_ = !headless() && !sceneChanged_;
+    if (frameDrawn_)
         for (auto& s : systems_) s->render();
     ++time_.frameCount;
 }
@@ -295,6 +297,7 @@ void World::performSceneLoad() {
     for (Object* o : doomed) destroyNow(*o);
     flushDestroyed();
     sceneName_ = name;
+    sceneChanged_ = true;
     for (auto& r : fresh) adopt(std::move(r));
 }
 

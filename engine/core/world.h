@@ -71,6 +71,9 @@ public:
     bool loadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    /// Whether this frame drew a picture. A frame that swapped scenes draws none: the new scene's
+    /// objects have not had their first frame yet, so the last picture stays on screen.
+    bool frameDrawn() const { return frameDrawn_; }
 
     // --- services ------------------------------------------------------------------------
     Time& time() { return time_; }
@@ -156,6 +159,8 @@ private:
     double fixedAccumulator_ = 0.0;
     bool paused_ = false;
     bool quitRequested_ = false;
+    bool sceneChanged_ = false;
+    bool frameDrawn_ = false;
 };
 
 }  // namespace engine
