@@ -44,7 +44,7 @@ public:
     bool resolve(const std::vector<std::unique_ptr<Object>>& roots);
 
 private:
-    bool components(Object& o, const json& list, const std::string& at);
+    bool components(Object& o, const json& list, const std::string& at, bool overrideExisting);
     bool transform(Object& o, const json& j, const std::string& at);
 
     World& world_;
@@ -152,7 +152,7 @@ std::unique_ptr<Object> Builder::object(const json& j, const std::string& at) {
     }
     if (!transform(*o, j, at)) return nullptr;
     if (auto it = j.find("components"); it != j.end())
-        if (!components(*o, *it, at + ".components")) return nullptr;
+        if (!components(*o, *it, at + ".components", j.contains("template"))) return nullptr;
     if (auto it = j.find("children"); it != j.end()) {
         if (!it->is_array()) {
             fail(at + ".children", "expected an array");
@@ -167,7 +167,10 @@ std::unique_ptr<Object> Builder::object(const json& j, const std::string& at) {
     return o;
 }
 
-bool Builder::components(Object& o, const json& list, const std::string& at) {
+/* On a template copy, a listed component whose class the copy's root already has sets fields of
+   that component instead of adding a second one: a scene tunes its copies (a character's skin,
+   a goal's move order) without a template per variant. */
+bool Builder::components(Object& o, const json& list, const std::string& at, bool overrideExisting) {
     if (!list.is_array()) return fail(at, "expected an array");
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json& cj = list[i];
@@ -177,8 +180,15 @@ bool Builder::components(Object& o, const json& list, const std::string& at) {
         if (cls == cj.end() || !cls->is_string()) return fail(cat + ".class", "expected a class name");
         const ClassInfo* info = lib_.registry().find(cls->get<std::string>());
         if (!info) return fail(cat + ".class", "unknown class \"" + cls->get<std::string>() + "\"");
-        std::unique_ptr<Component> c = info->make();
-        Component* raw = c.get();
+        Component* existing = nullptr;
+        if (overrideExisting)
+            for (auto& have : o.components())
+                if (have->className() == info->name) {
+                    existing = have.get();
+                    break;
+                }
+        std::unique_ptr<Component> c = existing ? nullptr : info->make();
+        Component* raw = existing ? existing : c.get();
         for (auto& [key, value] : cj.items()) {
             if (key == "class") continue;
             if (key == "enabled") {
@@ -192,7 +202,7 @@ bool Builder::components(Object& o, const json& list, const std::string& at) {
             if (!f->read(*raw, value, *this, why))
                 return fail(jsonPath, why.empty() ? "expected " + f->typeName : why);
         }
-        o.attach(std::move(c), info->name);
+        if (c) o.attach(std::move(c), info->name);
         if (auto en = cj.find("enabled"); en != cj.end()) raw->setEnabled(en->get<bool>());
     }
     return true;

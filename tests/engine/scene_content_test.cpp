@@ -131,6 +131,23 @@ TEST_F(SceneTest, TemplateCopiesGetTheirOwnInnerReferences) {
     EXPECT_FLOAT_EQ(two->transform().position().x, 2.0f);
 }
 
+TEST_F(SceneTest, ACopyInASceneTunesTheTemplatesOwnComponents) {
+    std::string err;
+    ASSERT_TRUE(lib.addTemplateFromText("actor", R"({"object": {"name": "actor",
+        "components": [{"class": "Probe", "PARAM_SKIN": 1, "label": "kept"}]}})", err)) << err;
+    ASSERT_TRUE(build(R"({"objects": [{"template": "actor", "name": "armed",
+        "components": [{"class": "Probe", "PARAM_SKIN": 4}, {"class": "Keeper"}]}]})", err)) << err;
+    Object* a = world.find("armed");
+    ASSERT_NE(a, nullptr);
+    std::vector<Probe*> probes;
+    a->getComponents(probes);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0]->PARAM_SKIN, 4);
+    EXPECT_EQ(probes[0]->awakeSeenSkin, 4);
+    EXPECT_EQ(probes[0]->label, "kept");
+    EXPECT_NE(a->getComponent<Keeper>(), nullptr);
+}
+
 struct BadFile {
     const char* what;
     const char* text;
