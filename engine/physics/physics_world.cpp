@@ -51,7 +51,7 @@ bool isTriggerObject(const btCollisionObject* o) {
     return o->getUserIndex() == kColliderTag && static_cast<Collider*>(o->getUserPointer())->isTrigger();
 }
 
-// Per-step drag (v /= 1 + dt * drag per step) expressed as Bullet's per-second damping.
+// Content drag slows a body as v /= 1 + dt * drag per step; Bullet wants a per-second fraction.
 btScalar damping(float drag, float dt) {
     if (!(drag > 0.0f)) return 0;
     return btScalar(1.0 - std::pow(1.0 + double(dt) * drag, -1.0 / double(dt)));
