@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+// The browser build links WebGL2 through the toolchain's own headers; desktops go through epoxy.
+#if defined(__EMSCRIPTEN__)
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/object.h"
