@@ -24,10 +24,13 @@ SdlBackend::~SdlBackend() { close(); }
 
 bool SdlBackend::open(const SdlWindowOptions& options, std::string& error) {
     // The ES driver (EGL) is asked for first; some systems only offer ES contexts through GLX.
-    if (tryOpen(options, true, error)) return true;
+    const int samples = std::max(0, options.samples);
+    if (tryOpen(options, true, samples, error)) return true;
     std::string first = error;
     close();
-    if (tryOpen(options, false, error)) return true;
+    if (samples > 0 && tryOpen(options, true, 0, error)) return true;
+    close();
+    if (tryOpen(options, false, 0, error)) return true;
     close();
     error = first + "; without the ES driver: " + error;
     return false;
@@ -42,7 +45,7 @@ void SdlBackend::close() {
     ownsVideo_ = false;
 }
 
-bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, std::string& error) {
+bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, int samples, std::string& error) {
     // Touches must not come back a second time as mouse events, nor the mouse as touches.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -60,6 +63,8 @@ bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, std::st
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;

@@ -22,6 +22,8 @@ struct SdlWindowOptions {
     /// Shrinks the window, keeping its shape, when the display is too small for it (play on a
     /// desktop monitor). Off keeps the exact size (screenshots).
     bool fitDisplay = false;
+    /// Multisampling of the scene's edges (0: none); falls back to none where unsupported.
+    int samples = 4;
 };
 
 /// A desktop window with an OpenGL ES 3.0 context. The primary pointer comes from the left mouse
@@ -56,7 +58,7 @@ public:
     glm::ivec2 drawableSize() const;
 
 private:
-    bool tryOpen(const SdlWindowOptions& options, bool esDriver, std::string& error);
+    bool tryOpen(const SdlWindowOptions& options, bool esDriver, int samples, std::string& error);
     void close();
     void readBack();
     void handleEvent(World& world, const void* event);
