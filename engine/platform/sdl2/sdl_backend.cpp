@@ -101,8 +101,9 @@ bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, int sam
         error = "OpenGL ES 3.0 is not available (got version " + std::to_string(epoxy_gl_version()) + ")";
         return false;
     }
-    lastBegin_ = SDL_GetPerformanceCounter();
-    lastPresent_ = lastBegin_;
+    // The first frame counts as one 60th of a second, not the time spent opening and loading.
+    lastBegin_ = 0;
+    lastPresent_ = SDL_GetPerformanceCounter();
     return true;
 }
 
