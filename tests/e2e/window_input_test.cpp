@@ -124,6 +124,15 @@ public:
 };
 
 TEST_F(WindowInput, MinimiseAndFocusPauseRestoreResumesCloseQuits) {
+    // The display's own focus events for the new window come in at their own pace: take them
+    // first, then start from a focused, running window.
+    for (int i = 0; i < 5; ++i) {
+        SDL_Delay(10);
+        world.runFrame();
+    }
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    world.runFrame();
+    ASSERT_FALSE(world.paused());
     auto& probe = world.createObject("probe").addComponent<PauseProbe>();
     windowEvent(SDL_WINDOWEVENT_MINIMIZED);
     world.runFrame();
@@ -156,6 +165,21 @@ TEST_F(WindowInput, FramesArePacedToTheTargetRate) {
     EXPECT_GT(seconds, 0.17);
     EXPECT_EQ(world.screen().width, 360);
     EXPECT_EQ(world.screen().height, 640);
+}
+
+TEST(WindowFirstFrame, LastsASixtiethNotTheLoadingBeforeIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the suite runs under xvfb-run -a)";
+    engine::SdlBackend window;
+    engine::SdlWindowOptions wo;
+    wo.width = 200;
+    wo.height = 300;
+    std::string error;
+    ASSERT_TRUE(window.open(wo, error)) << error;
+    engine::World world;
+    world.setBackend(&window);
+    SDL_Delay(150);  // a slow scene load
+    world.runFrame();
+    EXPECT_NEAR(world.time().unscaledDeltaTime, 1.0f / 60.0f, 1e-6);
 }
 
 }  // namespace
