@@ -25,6 +25,16 @@ std::string pileScene() {
     return R"({"objects":[)" + objects + "]}";
 }
 
+// Contact call-ins on every box, in the order they came.
+struct ContactTrace : engine::Behaviour {
+    std::vector<std::string>* out = nullptr;
+    void onCollisionEnter(engine::Collision& c) override { out->push_back(object().name() + ">" + c.gameObject().name()); }
+};
+
+void traceContacts(PhysicsScene& s, std::vector<std::string>& out) {
+    for (int i = 0; i < 12; ++i) s.obj("box" + std::to_string(i)).addComponent<ContactTrace>().out = &out;
+}
+
 // A scripted run: the ragdoll goes limp, the ball is pushed into the pile.
 void run(PhysicsScene& s, int from, int frames) {
     for (int f = from; f < from + frames; ++f) {
@@ -42,6 +52,9 @@ TEST(PhysicsDeterminism, TwoRunsEndInTheSameState) {
     PhysicsScene a, b;
     a.load(pileScene());
     b.load(pileScene());
+    std::vector<std::string> traceA, traceB;
+    traceContacts(a, traceA);
+    traceContacts(b, traceB);
     std::uint64_t first = 0;
     for (int chunk = 0; chunk < 6; ++chunk) {
         // Interleaved, so the two worlds share nothing.
@@ -56,6 +69,8 @@ TEST(PhysicsDeterminism, TwoRunsEndInTheSameState) {
         const glm::vec3 pa = a.obj(n).transform().position(), pb = b.obj(n).transform().position();
         EXPECT_EQ(std::memcmp(&pa, &pb, sizeof(pa)), 0) << n;
     }
+    EXPECT_FALSE(traceA.empty());
+    EXPECT_EQ(traceA, traceB) << "contact call-ins come in the same order";
     PhysicsScene c;
     c.load(pileScene());
     run(c, 0, 300);

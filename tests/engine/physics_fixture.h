@@ -40,11 +40,16 @@ public:
         if (!o) throw std::runtime_error("no object " + name);
         return *o;
     }
-    engine::Object* findAny(const std::string& path) {
-        for (auto& r : world.roots()) {
-            if (r->name() == path) return r.get();
-            if (engine::Object* o = r->findChild(path)) return o;
-        }
+    /// First object of that name anywhere (hidden ones included), depth first.
+    engine::Object* findAny(const std::string& name) {
+        for (auto& r : world.roots())
+            if (engine::Object* o = findIn(*r, name)) return o;
+        return nullptr;
+    }
+    static engine::Object* findIn(engine::Object& o, const std::string& name) {
+        if (o.name() == name) return &o;
+        for (auto& ch : o.children())
+            if (engine::Object* hit = findIn(*ch, name)) return hit;
         return nullptr;
     }
     ContactLog& logOn(const std::string& name) { return obj(name).addComponent<ContactLog>(); }

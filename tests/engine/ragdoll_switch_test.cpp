@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/anim/active_ragdoll.h"
+#include "engine/core/math.h"
 #include "tests/engine/physics_fixture.h"
 #include "tests/engine/ragdoll_fixture.h"
 
@@ -81,6 +82,24 @@ TEST_F(RagdollTest, DeadAndActiveFallsLimpJointedOntoTheFloor) {
     EXPECT_GT(lowest(), -0.02f) << "it rests on the floor, not through it";
     expectJointed("after the fall");
     expectFinite("after the fall");
+}
+
+TEST_F(RagdollTest, KneesAndElbowsStayWithinTheirHingeLimits) {
+    setPm(true);
+    for (engine::Rigidbody* b : bones) b->addImpulse(glm::vec3(0.0f, 0.0f, 1.5f));
+    for (int i = 0; i < 150; ++i) {
+        s.frames(1);
+        for (const char* pairNames : {"legL/shinL", "legR/shinR", "armL/foreArmL", "armR/foreArmR"}) {
+            const std::string p(pairNames);
+            engine::Object* upper = s.findAny(p.substr(0, p.find('/')));
+            engine::Object* lower = s.findAny(p.substr(p.find('/') + 1));
+            ASSERT_TRUE(upper && lower);
+            // The hinge allows up to 120 degrees of bend and no turn the other way.
+            const glm::quat rel = glm::inverse(upper->transform().rotation()) * lower->transform().rotation();
+            const float bend = 2.0f * std::acos(std::min(1.0f, std::fabs(rel.w))) * engine::kRad2Deg;
+            ASSERT_LT(bend, 130.0f) << p << " at frame " << i;
+        }
+    }
 }
 
 TEST_F(RagdollTest, PushedBonesFlyAwayFromTheOriginTogether) {
