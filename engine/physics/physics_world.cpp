@@ -278,7 +278,6 @@ struct PhysicsWorld::Impl {
     std::vector<TouchPair> previous, current;
     std::vector<Event> events;
     std::vector<Behaviour*> receivers;
-    bool bodiesUnsorted = false;
     float lastDt = 0.02f;
 };
 
@@ -323,7 +322,6 @@ void PhysicsWorld::add(Rigidbody& body) {
     body.physics_ = this;
     body.id_ = nextId_++;
     impl_->bodies.push_back(&body);
-    impl_->bodiesUnsorted = true;
     dirty_ = true;
 }
 
@@ -421,7 +419,15 @@ int PhysicsWorld::colliderCount() const {
 // --- building ------------------------------------------------------------------------------
 
 void PhysicsWorld::dropBody(Rigidbody& b) {
-    if (b.inWorld_ && b.body_) impl_->world.removeRigidBody(b.body_.get());
+    if (!b.inWorld_) return;
+    // A constraint must not outlive its bodies' place in the world.
+    for (RagdollJoint* j : impl_->joints)
+        if (j->inWorld_ && (j->child_ == &b || j->parent_ == &b)) {
+            impl_->world.removeConstraint(j->constraint_.get());
+            j->constraint_.reset();
+            j->inWorld_ = false;
+        }
+    if (b.body_) impl_->world.removeRigidBody(b.body_.get());
     b.inWorld_ = false;
 }
 
@@ -619,8 +625,19 @@ void PhysicsWorld::placeStandalone(Collider& c) {
 }
 
 void PhysicsWorld::dropJoints() {
+    // Joints that no longer fit (switched off, hidden, or joined to another body now) let go;
+    // the others keep acting, with their solver state, across the resync.
     for (RagdollJoint* j : impl_->joints) {
-        if (j->inWorld_) impl_->world.removeConstraint(j->constraint_.get());
+        if (!j->inWorld_) continue;
+        Rigidbody* child = nullptr;
+        Rigidbody* parent = nullptr;
+        if (j->alive() && j->enabled() && j->object().activeInHierarchy() && !j->object().destroying()) {
+            child = j->object().getComponent<Rigidbody>();
+            parent = j->connectedBody.get();
+            if (!parent) parent = nearestBody(j->object().parent());
+        }
+        if (child == j->child_ && parent == j->parent_) continue;
+        impl_->world.removeConstraint(j->constraint_.get());
         j->constraint_.reset();
         j->inWorld_ = false;
     }
@@ -628,6 +645,7 @@ void PhysicsWorld::dropJoints() {
 
 void PhysicsWorld::buildJoints() {
     for (RagdollJoint* j : impl_->joints) {
+        if (j->inWorld_) continue;
         j->child_ = j->parent_ = nullptr;
         if (!j->alive() || !j->enabled() || !j->object().activeInHierarchy() || j->object().destroying()) continue;
         Rigidbody* child = j->object().getComponent<Rigidbody>();
@@ -698,7 +716,6 @@ void PhysicsWorld::sync() {
     std::stable_sort(impl_->bodies.begin(), impl_->bodies.end(), [](const Rigidbody* x, const Rigidbody* y) {
         return x->depth_ != y->depth_ ? x->depth_ < y->depth_ : x->id_ < y->id_;
     });
-    impl_->bodiesUnsorted = false;
 
     std::vector<Collider*> solids;
     for (Rigidbody* b : impl_->bodies) {
