@@ -157,21 +157,31 @@ bool isConcaveObject(const btCollisionObject* o) {
     if (s->isConcave()) return true;
     if (s->isCompound()) {
         auto* c = static_cast<const btCompoundShape*>(s);
-        if (c->getNumChildShapes() > 30) return true;
         for (int i = 0; i < c->getNumChildShapes(); ++i)
             if (!c->getChildShape(i)->isConvex()) return true;
     }
     return false;
 }
 
-// Pairs with a trigger need only "overlapping or not", which a GJK distance query answers far
-// more cheaply than a full contact manifold. The answer is kept on the broadphase pair (a bit
-// per child of the other side) so that pairs where nothing moves keep touching without a test.
+// Pairs with a trigger need only "overlapping or not", which a separating-axis or GJK distance
+// query answers far more cheaply than a full contact manifold. Pairs where nothing moved are not
+// tested again: they touch now exactly when they touched at the last step.
 struct TriggerAwareDispatcher : btCollisionDispatcher {
     explicit TriggerAwareDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
         setNearCallback(&nearCallback);
     }
     std::vector<TouchPair>* touches = nullptr;
+    const std::vector<TouchPair>* previous = nullptr;  // sorted by key
+
+    bool touchedBefore(const Collider* x, const Collider* y) const {
+        if (!previous || !x || !y) return false;
+        const Collider* a = x->physicsId() < y->physicsId() ? x : y;
+        const Collider* b = a == x ? y : x;
+        const std::uint64_t key = (std::uint64_t(a->physicsId()) << 32) | b->physicsId();
+        auto it = std::lower_bound(previous->begin(), previous->end(), key,
+                                   [](const TouchPair& p, std::uint64_t k) { return p.key < k; });
+        return it != previous->end() && it->key == key;
+    }
 
     // Separating-axis test of two boxes (half extents with margins), within the touch distance.
     static bool boxesOverlap(const btBoxShape* sa, const btTransform& ta, const btBoxShape* sb, const btTransform& tb) {
@@ -237,10 +247,13 @@ struct TriggerAwareDispatcher : btCollisionDispatcher {
         const auto* trigShape = static_cast<const btConvexShape*>(trig->getCollisionShape());
         const btCollisionShape* os = other->getCollisionShape();
         const int children = os->isCompound() ? static_cast<const btCompoundShape*>(os)->getNumChildShapes() : 1;
-        int mask = pair.m_internalTmpValue;
-        if (trig->isActive() || other->isActive()) {
-            mask = 0;
-            for (int i = 0; i < children; ++i) {
+        if (!self.touches) return;
+        Collider* tc = static_cast<Collider*>(trig->getUserPointer());
+        const bool test = trig->isActive() || other->isActive();
+        for (int i = 0; i < children; ++i) {
+            Collider* oc = colliderOfChild(other, i);
+            bool touching;
+            if (test) {
                 const btConvexShape* cs;
                 btTransform ct = other->getWorldTransform();
                 if (os->isCompound()) {
@@ -250,14 +263,12 @@ struct TriggerAwareDispatcher : btCollisionDispatcher {
                 } else {
                     cs = static_cast<const btConvexShape*>(os);
                 }
-                if (overlap(trigShape, trig->getWorldTransform(), cs, ct)) mask |= 1 << i;
+                touching = overlap(trigShape, trig->getWorldTransform(), cs, ct);
+            } else {
+                touching = self.touchedBefore(tc, oc);
             }
-            pair.m_internalTmpValue = mask;
+            if (touching) addTouch(*self.touches, tc, oc);
         }
-        if (!mask || !self.touches) return;
-        Collider* tc = static_cast<Collider*>(trig->getUserPointer());
-        for (int i = 0; i < children; ++i)
-            if (mask & (1 << i)) addTouch(*self.touches, tc, colliderOfChild(other, i));
     }
     static Collider* colliderOfChild(const btCollisionObject* o, int childIndex);
 };
@@ -904,8 +915,10 @@ void PhysicsWorld::fixedStep(float dt) {
     prepareStep(dt);
     impl_->current.clear();
     impl_->dispatcher.touches = &impl_->current;
+    impl_->dispatcher.previous = &impl_->previous;
     impl_->world.stepSimulation(dt, 0, dt);
     impl_->dispatcher.touches = nullptr;
+    impl_->dispatcher.previous = nullptr;
     writeBack();
     collectAndDeliver();
 }

@@ -93,6 +93,20 @@ TEST(PhysicsContacts, TouchAgainAfterSeparatingEntersAgain) {
     EXPECT_EQ(log.count(log.collisions, "floor"), 2);
 }
 
+TEST(PhysicsContacts, SleepingInsideATriggerEntersOnceAndAgainAfterLeaving) {
+    PhysicsScene s;
+    s.load(std::string(R"({"objects":[)") + physics_test::floorJson() +
+           R"(,{"name":"ball","position":[0,1,0],"components":[{"class":"Rigidbody"},{"class":"SphereCollider","radius":0.3}]},
+              {"name":"zone","position":[0,0.5,0],"components":[{"class":"BoxCollider","size":[2,1,2],"isTrigger":true}]}]})");
+    ContactLog& zone = s.logOn("zone");
+    s.seconds(6.0f);
+    ASSERT_TRUE(s.body("ball").isSleeping());
+    EXPECT_EQ(zone.count(zone.triggers, "ball"), 1);
+    s.body("ball").addImpulse(glm::vec3(0, 7, 0));
+    s.seconds(3.0f);
+    EXPECT_EQ(zone.count(zone.triggers, "ball"), 2) << "up out of the zone and back down into it";
+}
+
 TEST(PhysicsContacts, CollisionNamesOtherColliderAndCarriesContactData) {
     PhysicsScene s;
     s.load(std::string(R"({"objects":[)") + physics_test::floorJson() +
