@@ -161,6 +161,8 @@ int main(int argc, char** argv) {
     if (!opt.headless) {
         window = std::make_unique<engine::SdlBackend>();
         engine::SdlWindowOptions wo;
+        wo.width = opt.windowWidth;
+        wo.height = opt.windowHeight;
         if (!window->open(wo, error)) {
             std::cerr << "strokefall: " << error << "\n";
             return 1;

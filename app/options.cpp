@@ -6,7 +6,7 @@
 namespace app {
 
 const char* usage() {
-    return "usage: strokefall [--headless] [--frames N] [--replay FILE] [--data-dir DIR]\n"
+    return "usage: strokefall [--headless] [--frames N] [--replay FILE] [--data-dir DIR] [--size WxH]\n"
            "                  [--config FILE] [--content DIR] [--screenshot FILE --frames N]\n"
            "                  [--dump-store] [--check-content]\n";
 }
@@ -39,6 +39,16 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!value(v)) return false;
             if (!toInt(v.c_str(), out.frames)) {
                 error = "--frames needs a whole number";
+                return false;
+            }
+        } else if (a == "--size") {
+            std::string v;
+            if (!value(v)) return false;
+            auto x = v.find('x');
+            if (x == std::string::npos || !toInt(v.substr(0, x).c_str(), out.windowWidth) ||
+                !toInt(v.substr(x + 1).c_str(), out.windowHeight) || out.windowWidth < 64 ||
+                out.windowHeight < 64 || out.windowWidth > 8192 || out.windowHeight > 8192) {
+                error = "--size needs WIDTHxHEIGHT in pixels, e.g. 720x1280";
                 return false;
             }
         } else if (a == "--replay") {

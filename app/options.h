@@ -12,6 +12,8 @@ struct Options {
     std::string configFile;
     std::string contentDir;
     std::string screenshotFile;
+    int windowWidth = 720;
+    int windowHeight = 1280;
     bool dumpStore = false;
     bool checkContent = false;
     bool help = false;
