@@ -32,7 +32,7 @@ enum RigidbodyConstraints : int {
 };
 
 /// How `addForce` changes the motion.
-enum class ForceMode { Force = 0, Acceleration = 5, Impulse = 1, VelocityChange = 2 };
+enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 /// A body that moves under physics (dynamic) or is moved by the game (kinematic). Its solid
 /// colliders are those on its object and on descendants without a body of their own. A dynamic
