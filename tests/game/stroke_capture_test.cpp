@@ -142,14 +142,30 @@ TEST_F(StrokeStage, ReleaseWithNothingMarkedChangesNothingButTheCount) {
 }
 
 TEST_F(StrokeStage, ReleasePassPassesOverChildrenWithoutAPiece) {
-    engine::Object* blocks = tw.find("blocks");
-    tw.world.adopt(tw.world.makeDetached("rock"), blocks);
-    block(2).rayHit();
-    bridge(0).rayHit();
+    game::BlockCode& marked = block(2);
+    game::BlockCode& intact = block(0);
+    game::BridgeCode& span = bridge(0);
+    // A child without a piece heads each group and another ends it, so the pass must go on past it.
+    for (const char* name : {"blocks", "bridges"}) {
+        engine::Object* group = tw.find(name);
+        tw.world.adopt(tw.world.makeDetached("rock"), group);
+        const std::size_t pieces = group->childCount() - 1;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            engine::Object* piece = group->child(0);
+            piece->setParent(nullptr);
+            piece->setParent(group);
+        }
+        ASSERT_EQ(group->child(0)->name(), "rock") << name;
+        tw.world.adopt(tw.world.makeDetached("rock"), group);
+    }
+    marked.rayHit();
+    span.rayHit();
     press({0, 3});
     release({0, 3});
-    EXPECT_EQ(block(2).status, 2);
-    EXPECT_EQ(bridge(0).status, 2);
+    EXPECT_EQ(marked.status, 2);
+    EXPECT_EQ(intact.status, 0);
+    EXPECT_EQ(span.status, 2);
+    EXPECT_EQ(ray->count, 1);
 }
 
 TEST_F(StrokeStage, LostPressStartsTheStrokeAtTheFirstHeldFrameThatHits) {
