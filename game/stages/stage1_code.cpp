@@ -10,8 +10,10 @@ namespace game {
 using engine::need;
 
 void Stage1Code::describe(engine::FieldSet<Stage1Code>& f) {
-    f.field("objectBlock", &Stage1Code::objectBlock);
-    describeCommon(f);
+    // This class declares its block between the two shared fields.
+    f.field("gameCode", member<Stage1Code>(&StageRule::gameCode))
+        .field("objectBlock", &Stage1Code::objectBlock)
+        .field("objectChara", member<Stage1Code>(&StageRule::objectChara));
 }
 
 void Stage1Code::bind() {

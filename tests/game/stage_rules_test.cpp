@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/anim/clip_player.h"
@@ -10,6 +11,7 @@
 #include "game/actors/block_code.h"
 #include "game/actors/chara_code.h"
 #include "game/drawing/look_at_smooth_xz_code.h"
+#include "engine/scene/registry.h"
 #include "game/stages/stage_codes.h"
 #include "game_code_fixture.h"
 
@@ -120,6 +122,31 @@ TEST_P(EveryStage, IsWonByItsOwnConditionAndCheersThePlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, EveryStage, ::testing::Range(1, 28));
+
+std::vector<std::string> fieldNames(const std::string& cls) {
+    std::vector<std::string> names;
+    if (const engine::ClassInfo* info = testing_support::TestWorld::registry().find(cls))
+        for (const auto& f : info->fields) names.push_back(f.name);
+    return names;
+}
+
+TEST(StageRuleFields, EveryClassDeclaresItsFieldsInOrder) {
+    const std::vector<std::string> plain = {"gameCode", "objectChara"};
+    const std::vector<std::string> enemy = {"gameCode", "objectChara", "objectCharaEnemy"};
+    for (int n = 2; n <= 25; ++n) {
+        const std::string cls = "Stage" + std::to_string(n) + "Code";
+        EXPECT_EQ(fieldNames(cls), n == 23 ? enemy : plain) << cls;
+    }
+    const struct {
+        const char* cls;
+        std::vector<std::string> fields;
+    } special[] = {
+        {"Stage1Code", {"gameCode", "objectBlock", "objectChara"}},
+        {"Stage26Code", {"gameCode", "objectChara", "objectBlock0", "objectBlock1", "objectBlock2", "objectBat", "walk"}},
+        {"Stage27Code", {"gameCode", "objectChara", "objectCharaEnemy", "objectBlock"}},
+    };
+    for (const auto& c : special) EXPECT_EQ(fieldNames(c.cls), c.fields) << c.cls;
+}
 
 // --- losses --------------------------------------------------------------------------------
 
