@@ -249,6 +249,47 @@ TEST_F(StageLoop, FullScreenTapAfterWinMovesOnAtOnce) {
     EXPECT_FALSE(shown(kLogo));
 }
 
+// --- a broken overlay ----------------------------------------------------------------------
+
+class BrokenOverlay : public StageLoop {
+protected:
+    /// The application scene with the controller's reference to the success and failure
+    /// pictures left out, so that every call that shows or hides them fails.
+    void SetUp() override {
+        std::string app = game_code_testing::kAppScene;
+        const std::string logo = R"(, "objectLogo": {"ref": "Canvas/Logo"})";
+        app.erase(app.find(logo), logo.size());
+        scenes.texts["app"] = app;
+    }
+};
+
+TEST_F(BrokenOverlay, LossStopsWhereTheOverlayFailsAndLeavesTheAutoAdvanceOff) {
+    enterStage(5, {{5, 1}});
+    game()->setDead(true);
+    EXPECT_TRUE(game()->dead);
+    EXPECT_TRUE(handleRay()->ignore);
+    EXPECT_FALSE(shown("Canvas/ViewArea/ButtonFull"));
+    EXPECT_FALSE(game()->auto_);
+}
+
+TEST_F(BrokenOverlay, FailedReactionUsesUpItsPressSkipsTheRestAndTheSuccessDelayStillRuns) {
+    enterStage(5, {{5, 1}});
+    game()->setFinish(true);
+    game()->finish_timer = 0.99f;
+    main()->next = true;
+    main()->retry = true;
+    tw.frames(1);
+    EXPECT_FALSE(main()->next);
+    EXPECT_TRUE(main()->retry);
+    EXPECT_EQ(builds(6), 0);
+    EXPECT_EQ(status(5), 1);
+    EXPECT_FLOAT_EQ(game()->finish_timer, -1.0f);
+    tw.frames(1);
+    EXPECT_FALSE(main()->retry);
+    EXPECT_EQ(builds(5), 0);
+    EXPECT_EQ(tw.world.sceneName(), "stage5");
+}
+
 // --- buttons -------------------------------------------------------------------------------
 
 TEST_F(StageLoop, NextWhilePlayingClearsTheStageAndMovesOn) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/core/world.h"
@@ -109,6 +111,22 @@ TEST(MainCodeEvents, LogLineThenEventWithTypedParameters) {
     const auto& events = l.world.system<sdk::Analytics>().events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].name, "level_start");
+    using Entries = std::vector<std::pair<std::string, sdk::EventParams::Value>>;
+    EXPECT_EQ(events[0].params.entries(), (Entries{{"level_index", 3}, {"dl_version", std::string("1.0")}}));
+    EXPECT_EQ(events[1].params.entries(), (Entries{{"k", std::string("v")}}));
+    EXPECT_EQ(events[2].params.entries(), (Entries{{"k", -7}}));
+}
+
+TEST(MainCodeEvents, RefusalIsIgnoredAndTheNextEventGoesOut) {
+    engine::MemoryStore store;
+    Launch l(store);
+    auto& analytics = l.world.system<sdk::Analytics>();
+    analytics.failNext(sdk::Analytics::kRefusedInvalid);
+    EXPECT_NO_THROW(l.main->sendUACustomEvent_INT_STR("level_start", "level_index", 2, "dl_version", "1.0"));
+    EXPECT_TRUE(l.world.log().contains("level_start=level_index:2,dl_version:1.0"));
+    EXPECT_TRUE(analytics.events().empty());
+    l.main->sendUACustomEvent_INT_STR("level_start", "level_index", 2, "dl_version", "1.0");
+    EXPECT_EQ(analytics.events().size(), 1u);
 }
 
 TEST(MainCodeEvents, EmptyVersionIsSentAsAnEmptyString) {
@@ -116,6 +134,11 @@ TEST(MainCodeEvents, EmptyVersionIsSentAsAnEmptyString) {
     Launch l(store, "");
     l.main->sendUACustomEvent_INT_STR("level_start", "level_index", 1, "dl_version", "");
     EXPECT_TRUE(l.world.log().contains("level_start=level_index:1,dl_version:"));
+    const auto& events = l.world.system<sdk::Analytics>().events();
+    ASSERT_EQ(events.size(), 1u);
+    const sdk::EventParams::Value* version = events[0].params.find("dl_version");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(*version, sdk::EventParams::Value(std::string()));
 }
 
 TEST(MainCodeEvents, RepeatedParameterNameFailsAfterTheLogLineAndSendsNothing) {
