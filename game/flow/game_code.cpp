@@ -52,9 +52,11 @@ void GameCode::start() {
     // Without the application controller the scene is already being replaced by "intro".
     guarded([&] {
         const int n = mainCode->current_stage;
-        // The overlay outlives the stage scenes, so the last stage's full-screen button would
-        // still be up: every stage starts with it hidden.
+        // The overlay outlives the stage scenes, so the last stage's full-screen button, or a
+        // verdict picture shown in the old scene's last frame, would still be up: every stage
+        // starts with both hidden.
         guarded([&] { mainCode->showFullButton(false); });
+        guarded([&] { mainCode->objectLogo->setActive(false); });
         showBackgroundsAndButtons(n);
         log("########## [start] current_stage:" + std::to_string(n));
         markStarted();

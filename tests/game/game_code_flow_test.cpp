@@ -228,6 +228,17 @@ TEST_F(StageLoop, StageAfterALossStartsWithTheFullScreenButtonHidden) {
     EXPECT_FALSE(shown(kLogo));
 }
 
+TEST_F(StageLoop, AVerdictFromTheOldScenesLastFrameDoesNotStayOverTheNewStage) {
+    enterStage(5, {{5, 1}});
+    main()->retry = true;
+    tw.frames(1);  // the reload happens at the end of this frame
+    ASSERT_EQ(builds(5), 1);
+    main()->showLogoMiss(true);  // as the old scene's rule would in that same frame
+    ASSERT_TRUE(shown(kLogo));
+    tw.frames(1);
+    EXPECT_FALSE(shown(kLogo));
+}
+
 TEST_F(StageLoop, FullScreenTapWhileUndecidedOnlyHidesTheOverlays) {
     enterStage(5, {{5, 1}});
     main()->full = true;
