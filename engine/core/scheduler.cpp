@@ -6,6 +6,7 @@ namespace engine {
 
 void Scheduler::schedule(Entry e) {
     e.seq = seq_++;
+    e.frame = frame_;
     entries_.push_back(std::move(e));
 }
 
@@ -34,12 +35,16 @@ void Scheduler::start(const std::shared_ptr<LifeToken>& owner, Routine routine) 
                    std::make_shared<Routine>(std::move(routine))});
 }
 
-void Scheduler::advance(float dt) {
+void Scheduler::beginFrame(float dt) {
     now_ += dt;
-    // Take what is due now; anything scheduled while these run waits for a later frame.
+    ++frame_;
+}
+
+void Scheduler::runDue() {
+    // Take what is due now; anything scheduled during this frame waits for a later one.
     due_.clear();
     auto split = std::stable_partition(entries_.begin(), entries_.end(),
-                                       [&](const Entry& e) { return e.due > now_; });
+                                       [&](const Entry& e) { return e.due > now_ || e.frame == frame_; });
     std::move(split, entries_.end(), std::back_inserter(due_));
     entries_.erase(split, entries_.end());
     std::sort(due_.begin(), due_.end(), [](const Entry& a, const Entry& b) {

@@ -24,8 +24,11 @@ public:
     bool isPending(const LifeToken* owner, const std::string& name) const;
     /// Takes over a routine that has run to its first wait.
     void start(const std::shared_ptr<LifeToken>& owner, Routine routine);
-    /// Advances scaled time by DT and runs what has come due, in due order.
-    void advance(float dt);
+    /// Starts a frame: scaled time moves on by DT. Waits begun during the frame count from here.
+    void beginFrame(float dt);
+    /// Runs what has come due, in due order. Anything scheduled during this frame, a wait of 0
+    /// included, waits for a later frame.
+    void runDue();
     double now() const { return now_; }
     std::size_t pendingCount() const { return entries_.size(); }
     void clear() { entries_.clear(); }
@@ -38,6 +41,7 @@ private:
         std::string name;
         std::function<void()> call;
         std::shared_ptr<Routine> routine;
+        std::uint64_t frame = 0;  // the frame it was scheduled in
     };
     void schedule(Entry e);
 
@@ -45,6 +49,7 @@ private:
     std::vector<Entry> due_;
     double now_ = 0.0;
     std::uint64_t seq_ = 0;
+    std::uint64_t frame_ = 0;
 };
 
 }  // namespace engine

@@ -37,6 +37,7 @@ void World::frame(double realSeconds) {
     time_.deltaTime = unscaled * time_.timeScale;
     time_.unscaledTime += unscaled;
     time_.time += time_.deltaTime;
+    scheduler_.beginFrame(time_.deltaTime);
 
     runStarts();
     flushDestroyed();
@@ -53,7 +54,7 @@ void World::frame(double realSeconds) {
     runUpdates();
     flushDestroyed();
 
-    scheduler_.advance(time_.deltaTime);
+    scheduler_.runDue();
     flushDestroyed();
 
     for (auto& s : systems_) s->lateUpdate(time_.deltaTime);

@@ -129,6 +129,32 @@ TEST_F(FrameTest, DelayedCallsWaitScaledTimeAndRunAfterUpdates) {
     EXPECT_EQ(trace, (std::vector<std::string>{"a:update", "ping"}));
 }
 
+/// Schedules from its update, as game code does, and notes the frame a call runs in.
+class Scheduling : public Behaviour {
+public:
+    void update() override {
+        if (done) return;
+        done = true;
+        startedAt = world().time().time;
+        invoke("later", 0.5f, [this] { ranAt = world().time().time; });
+        invoke("soon", 0.0f, [this] { soonFrame = world().time().frameCount; });
+        scheduledFrame = world().time().frameCount;
+    }
+    bool done = false;
+    double startedAt = 0, ranAt = -1;
+    long scheduledFrame = -1, soonFrame = -1;
+};
+
+TEST_F(FrameTest, AWaitBegunDuringAFrameLastsItsWholeLength) {
+    world.time().timeScale = 1.25f;
+    auto& s = world.createObject("s").addComponent<Scheduling>();
+    frames(40);
+    ASSERT_GE(s.ranAt, 0.0);
+    EXPECT_GE(s.ranAt - s.startedAt, 0.5 - 1e-6);
+    EXPECT_LT(s.ranAt - s.startedAt, 0.5 + 0.021);
+    EXPECT_EQ(s.soonFrame, s.scheduledFrame + 1);  // a wait of 0 is the next frame
+}
+
 TEST_F(FrameTest, CancelledAndOrphanedCallsNeverRun) {
     Object& a = world.createObject("a");
     auto& r = a.addComponent<Recorder>("a");
