@@ -35,6 +35,12 @@ public:
     void setIndices(const std::uint32_t* indices, std::size_t count);
     /// Empties the mesh.
     void clear();
+    /// Makes room for that many positions and indices, so later edits up to that size allocate
+    /// nothing (a mesh rebuilt every frame, like the stroke's ribbon).
+    void reserve(std::size_t positions, std::size_t indices) {
+        positions_.reserve(positions);
+        indices_.reserve(indices);
+    }
     /// Indices that point past the positions are a content fault: true when all are in range.
     bool valid() const;
 

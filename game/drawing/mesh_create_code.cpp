@@ -27,6 +27,12 @@ void MeshCreateCode::start() {
     tris_max = 0;
     tris.clear();
     vecs.clear();
+    // Room for the longest stroke up front, so growing the ribbon while drawing allocates nothing.
+    const std::size_t room = static_cast<std::size_t>(kReservedSegments) * kRibbonBlockVertices;
+    vecs.reserve(room);
+    tris.reserve(room);
+    if (!store_) store_ = std::make_shared<engine::Mesh>();
+    store_->reserve(room, room);
     mesh.reset();
     set = 18;
     vecs_count = 0;

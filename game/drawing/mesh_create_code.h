@@ -25,6 +25,8 @@ class LookPointCode;
 /// corners of the one before, so the ribbon has no gaps at its joints.
 class MeshCreateCode : public engine::Behaviour {
 public:
+    /// Segments the builder keeps room for (a full stroke).
+    static constexpr int kReservedSegments = 256;
     // Run-time state.
     int set = 18;
     int vecs_count = 0;
