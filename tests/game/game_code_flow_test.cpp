@@ -301,6 +301,20 @@ TEST_F(BrokenOverlay, FailedReactionUsesUpItsPressSkipsTheRestAndTheSuccessDelay
     EXPECT_EQ(tw.world.sceneName(), "stage5");
 }
 
+TEST_F(StageLoop, SettingsOpenThroughTheAutoAdvanceKeepDrawingPausedInTheNextStage) {
+    enterStage(5, {{5, 1}});
+    main()->setting = true;
+    game()->setFinish(true);
+    stageSeconds(4.2f);  // the success delay and the auto-advance run out
+    ASSERT_EQ(builds(6), 1);
+    tw.frames(1);
+    EXPECT_TRUE(main()->setting);
+    tw.world.pointer().wentDown = true;
+    tw.world.pointer().held = true;
+    tw.frames(1);
+    EXPECT_FALSE(handleRay()->touch);  // no touch is taken while the panel is open
+}
+
 // --- buttons -------------------------------------------------------------------------------
 
 TEST_F(StageLoop, NextWhilePlayingClearsTheStageAndMovesOn) {
