@@ -22,10 +22,7 @@
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
 
-#if __has_include("engine/platform/sdl2/sdl_backend.h")
 #include "engine/platform/sdl2/sdl_backend.h"
-#define STROKEFALL_HAS_WINDOW 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -156,9 +153,10 @@ int main(int argc, char** argv) {
     world.setSceneSource(&content);
 
     engine::HeadlessBackend headless;
-#ifdef STROKEFALL_HAS_WINDOW
     std::unique_ptr<engine::SdlBackend> window;
-    if (!opt.headless) {
+    if (opt.headless) {
+        world.setBackend(&headless);
+    } else {
         window = std::make_unique<engine::SdlBackend>();
         engine::SdlWindowOptions wo;
         wo.width = opt.windowWidth;
@@ -169,24 +167,19 @@ int main(int argc, char** argv) {
         }
         window->setCaptureFrames(!opt.screenshotFile.empty());
         world.setBackend(window.get());
-    } else {
-        world.setBackend(&headless);
     }
-#else
-    world.setBackend(&headless);
-#endif
+    // The last frame drawn, when a screenshot was asked for.
+    auto saveScreenshot = [&] {
+        if (!window || opt.screenshotFile.empty() || window->saveScreenshot(opt.screenshotFile)) return true;
+        std::cerr << "strokefall: could not write " << opt.screenshotFile << "\n";
+        return false;
+    };
+
     if (!opt.replayFile.empty()) {
         // A replay with a window shows the play; --frames cuts it short (for screenshots).
         if (opt.frames > 0 && opt.frames < track.frames) track.frames = opt.frames;
-        engine::Backend* shown = world.headless() ? nullptr : world.backend();
-        int status = app::runReplay(world, *store, track, shown);
-#ifdef STROKEFALL_HAS_WINDOW
-        if (window && !opt.screenshotFile.empty() && !window->saveScreenshot(opt.screenshotFile)) {
-            std::cerr << "strokefall: could not write " << opt.screenshotFile << "\n";
-            return 1;
-        }
-#endif
-        return status;
+        const int status = app::runReplay(world, *store, track, window.get());
+        return saveScreenshot() ? status : 1;
     }
 
     if (!world.loadSceneNow("intro")) {
@@ -196,13 +189,7 @@ int main(int argc, char** argv) {
     if (opt.frames >= 0) world.runFrames(opt.frames);
     else
         while (!world.quitRequested()) world.runFrame();
-#ifdef STROKEFALL_HAS_WINDOW
-    if (window && !opt.screenshotFile.empty() && !window->saveScreenshot(opt.screenshotFile)) {
-        std::cerr << "strokefall: could not write " << opt.screenshotFile << "\n";
-        world.shutdown();
-        return 1;
-    }
-#endif
+    const bool shot = saveScreenshot();
     world.shutdown();
-    return 0;
+    return shot ? 0 : 1;
 }

@@ -8,10 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/input/track_player.h"
 #include "engine/store/key_value_store.h"
-#if __has_include("game/flow/game_code.h")
 #include "game/flow/game_code.h"
-#define STROKEFALL_HAS_GAME_CODE 1
-#endif
 
 namespace app {
 namespace {
@@ -33,15 +30,11 @@ bool isStageScene(const std::string& scene, int stage) {
 
 /// The stage controller's verdict in the scene now loaded: lost if dead, else won if finished.
 Verdict readVerdict(engine::World& world) {
-#ifdef STROKEFALL_HAS_GAME_CODE
     engine::Object* o = world.find("GameCode");
     auto* gc = o ? o->getComponent<game::GameCode>() : nullptr;
     if (!gc) return Verdict::Undecided;
     if (gc->dead) return Verdict::Lost;
     if (gc->finish) return Verdict::Won;
-#else
-    (void)world;
-#endif
     return Verdict::Undecided;
 }
 
