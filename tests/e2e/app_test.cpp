@@ -2,36 +2,20 @@
 // and refusing a bad track.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "support/run_program.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = testing_support::ProgramResult;
 
-/// Runs the game binary with ARGS (already quoted), capturing standard output and error.
-Result run(const std::string& args) {
-    std::string cmd = std::string("'") + STROKEFALL_BINARY + "' " + args + " 2>&1";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+Result run(const std::string& args) { return testing_support::runGame(args); }
 
 class AppTest : public ::testing::Test {
 protected:

@@ -2,14 +2,14 @@
 // game's own program; NAME-win.json must end "won" and NAME-lose.json "lost".
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -37,18 +37,12 @@ TEST_P(Replay, EndsWithTheRecordedVerdict) {
     ASSERT_FALSE(expected.empty()) << name << ": a track's name ends in -win or -lose";
     fs::path data = fs::temp_directory_path() / ("strokefall-replay-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(data);
-    std::string cmd = std::string("'") + STROKEFALL_BINARY + "' --replay '" STROKEFALL_TEST_DIR "/stages/" + name +
-                      ".json' --data-dir '" + data.string() + "' 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[512];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
+    auto r = testing_support::runGame("--replay '" STROKEFALL_TEST_DIR "/stages/" + name + ".json' --data-dir '" +
+                                          data.string() + "'",
+                                      false);
     fs::remove_all(data);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    EXPECT_NE(out.find("verdict: " + expected + "\n"), std::string::npos) << name << ": " << out;
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("verdict: " + expected + "\n"), std::string::npos) << name << ": " << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, Replay, ::testing::ValuesIn(tracks()), [](const auto& p) {
