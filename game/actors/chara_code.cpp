@@ -159,6 +159,12 @@ void CharaCode::goLimp(const glm::vec3* pushOrigin, float pushDelay) {
     if (!mayReact()) return;
     // Each step is guarded on its own: a rig fault must never keep a hit from counting.
     guarded([&] { capsule_->setEnabled(false); });
+    // With its capsule off the character's own body would fall forever and drag the limp
+    // skeleton under it through the floor: it stays where the hit found it.
+    guarded([&] {
+        body_->setVelocity(glm::vec3(0.0f));
+        body_->setKinematic(true);
+    });
     setPmColliderOff(true);
     setPm(true);
     if (pushOrigin) startRoutine(waitSetPmAddForce(*pushOrigin, pushDelay));
