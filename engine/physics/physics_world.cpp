@@ -665,8 +665,11 @@ void PhysicsWorld::buildJoints() {
         if (!child || !parent || child == parent || !child->inWorld_ || !parent->inWorld_) continue;
         j->child_ = child;
         j->parent_ = parent;
-        const btTransform cb = child->body_->getWorldTransform();
-        const btTransform pb = parent->body_->getWorldTransform();
+        // The frames are kept relative to the bodies' objects, not to their centres of mass: a
+        // body's centre moves with its set of solids (a bone's collider switched on when it goes
+        // limp), and a frame cached against the old centre would pull the bones apart.
+        const btTransform cb = child->body_->getWorldTransform() * btTransform(btQuaternion::getIdentity(), bt(-child->com_));
+        const btTransform pb = parent->body_->getWorldTransform() * btTransform(btQuaternion::getIdentity(), bt(-parent->com_));
         if (!j->framesReady_) {
             const glm::quat objRot = j->transform().rotation();
             glm::vec3 axis = glm::length(j->axis) > 1e-6f ? glm::normalize(j->axis) : glm::vec3(1, 0, 0);
@@ -688,8 +691,10 @@ void PhysicsWorld::buildJoints() {
             j->parentFrameRot_ = gl(inParent.getRotation());
             j->framesReady_ = true;
         }
-        const btTransform frameA = bt(j->parentFramePos_, j->parentFrameRot_);
-        const btTransform frameB = bt(j->childFramePos_, j->childFrameRot_);
+        const btTransform frameA = btTransform(btQuaternion::getIdentity(), bt(-parent->com_)) *
+                                   bt(j->parentFramePos_, j->parentFrameRot_);
+        const btTransform frameB = btTransform(btQuaternion::getIdentity(), bt(-child->com_)) *
+                                   bt(j->childFramePos_, j->childFrameRot_);
         const float rad = kDeg2Rad;
         btRigidBody& ra = *parent->body_;
         btRigidBody& rb = *child->body_;

@@ -58,7 +58,7 @@ private:
     std::unique_ptr<btTypedConstraint> constraint_;
     bool inWorld_ = false;
     bool framesReady_ = false;
-    // Joint frames relative to the child's and the parent's body frames.
+    // Joint frames relative to the child's and the parent's objects (not their centres of mass).
     glm::vec3 childFramePos_{0.0f}, parentFramePos_{0.0f};
     glm::quat childFrameRot_{1.0f, 0.0f, 0.0f, 0.0f}, parentFrameRot_{1.0f, 0.0f, 0.0f, 0.0f};
 };

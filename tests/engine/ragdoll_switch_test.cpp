@@ -127,6 +127,32 @@ TEST_F(RagdollTest, SwitchingBackAndForthManyTimesKeepsItTogether) {
     expectFinite("after the last fall");
 }
 
+// As a character does it: alive, its bones carry no colliders and are carried over the floor;
+// knocked out, the colliders come on as the bones go limp. Each bone's centre of mass moves to
+// its collider then, and the joints must still hold the bones where they met.
+TEST_F(RagdollTest, CollidersSwitchedOnAsItGoesLimpKeepItJointedAndInPlace) {
+    std::vector<engine::Collider*> colliders;
+    pm->colliders(colliders);
+    for (engine::Collider* c : colliders) c->setEnabled(false);
+    setPm(false);
+    for (int i = 1; i <= 60; ++i) {
+        s.obj("pm").transform().setPosition(glm::vec3(0.02f * float(i), 1.25f, 0.0f));
+        s.frames(1);
+    }
+    expectJointed("while carried");
+    for (engine::Collider* c : colliders) c->setEnabled(true);
+    setPm(true);
+    s.frames(1);
+    expectJointed("as it goes limp");
+    s.seconds(3.0f);
+    expectJointed("after the fall");
+    expectFinite("after the fall");
+    EXPECT_GT(lowest(), -0.02f);
+    const glm::vec3 pelvis = s.obj("pelvis").transform().position();
+    EXPECT_NEAR(pelvis.x, 1.2f, 0.5f) << "it lies where it fell";
+    EXPECT_NEAR(pelvis.z, 0.0f, 0.2f) << "it lies where it fell";
+}
+
 TEST_F(RagdollTest, ListsItsCollidersAndTheyCanBeSwitchedOff) {
     std::vector<engine::Collider*> colliders;
     pm->colliders(colliders);
