@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
 
 #include "app/options.h"
 #include "app/replay.h"
@@ -18,6 +17,7 @@
 #include "engine/platform/headless/headless_backend.h"
 #include "engine/scene/content_check.h"
 #include "engine/scene/content_library.h"
+#include "engine/scene/settings_file.h"
 #include "engine/store/key_value_store.h"
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
@@ -47,28 +47,6 @@ std::string operatingSystem() {
     utsname u{};
     if (uname(&u) != 0) return "Linux";
     return std::string(u.sysname) + " " + u.release;
-}
-
-/// Reads a flat JSON object of settings into OUT; values that are not strings are refused.
-bool readSettings(const std::string& path, std::map<std::string, std::string>& out, std::string& error) {
-    std::string text;
-    if (!engine::ContentLibrary::readFile(path, text)) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        error = path + ": expected a JSON object of settings";
-        return false;
-    }
-    for (auto& [key, value] : doc.items()) {
-        if (!value.is_string()) {
-            error = path + ": $." + key + ": expected a string";
-            return false;
-        }
-        out[key] = value.get<std::string>();
-    }
-    return true;
 }
 
 int dumpStore(engine::KeyValueStore& store) {
@@ -133,8 +111,8 @@ int main(int argc, char** argv) {
         std::cout << (faults.empty() ? "content: all files load\n" : "content: faults found\n");
         return faults.empty() ? 0 : 1;
     }
-    if (!readSettings(appInfo.contentDir + "/settings.json", appInfo.settings, error) ||
-        (!opt.configFile.empty() && !readSettings(opt.configFile, appInfo.settings, error))) {
+    if (!engine::readSettingsFile(appInfo.contentDir + "/settings.json", appInfo.settings, error) ||
+        (!opt.configFile.empty() && !engine::readSettingsFile(opt.configFile, appInfo.settings, error))) {
         std::cerr << "strokefall: " << error << "\n";
         return 2;
     }

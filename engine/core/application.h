@@ -15,7 +15,8 @@ struct Application {
     std::string contentDir;
     /// The operating system's description, as the platform reports it.
     std::string operatingSystem;
-    /// Flat string settings (publisher addresses, keys, launch options) from the settings file.
+    /// Settings (publisher addresses, keys, launch options) from the settings files, nested keys
+    /// flattened with dots ("consent.developers.0.endpoint").
     std::map<std::string, std::string> settings;
     /// The setting under KEY, or FALLBACK.
     std::string setting(const std::string& key, const std::string& fallback = "") const {
