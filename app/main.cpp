@@ -22,7 +22,12 @@
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
 
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/web_backend.h"
+#include "engine/platform/web/web_page.h"
+#else
 #include "engine/platform/sdl2/sdl_backend.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -56,6 +61,19 @@ int dumpStore(engine::KeyValueStore& store) {
     });
     return 0;
 }
+
+/// What one run owns. In the browser it outlives main: the page's animation frames go on running
+/// the world after main has returned.
+struct Session {
+    engine::World world;
+    std::unique_ptr<engine::SqliteStore> store;
+    engine::ComponentRegistry registry;
+    std::unique_ptr<engine::ContentLibrary> content;
+    engine::HeadlessBackend headless;
+#ifdef __EMSCRIPTEN__
+    engine::WebBackend page;
+#endif
+};
 
 }  // namespace
 
@@ -92,7 +110,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    engine::World world;
+    auto session = std::make_unique<Session>();
+    engine::World& world = session->world;
     world.log().attachFile(dataDir + "/strokefall.log");
     engine::Application& appInfo = world.application();
     appInfo.version = STROKEFALL_VERSION;
@@ -117,7 +136,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    auto store = engine::SqliteStore::open(dataDir + "/progress.db", world.log(), error);
+    auto& store = session->store;
+    store = engine::SqliteStore::open(dataDir + "/progress.db", world.log(), error);
     if (!store) {
         std::cerr << "strokefall: " << error << "\n";
         return 2;
@@ -125,12 +145,29 @@ int main(int argc, char** argv) {
     if (opt.dumpStore) return dumpStore(*store);
     world.setStore(store.get());
 
-    engine::ComponentRegistry registry;
-    game::registerAllComponents(registry);
-    engine::ContentLibrary content(appInfo.contentDir, registry);
-    world.setSceneSource(&content);
+    game::registerAllComponents(session->registry);
+    session->content = std::make_unique<engine::ContentLibrary>(appInfo.contentDir, session->registry);
+    world.setSceneSource(session->content.get());
 
-    engine::HeadlessBackend headless;
+    engine::HeadlessBackend& headless = session->headless;
+#ifdef __EMSCRIPTEN__
+    // In a page the canvas is the window; under node every run is headless.
+    if (!engine::web::inBrowser()) opt.headless = true;
+    engine::WebBackend& page = session->page;
+    std::unique_ptr<engine::Backend> window;  // pictures come from the page, not from a window
+    if (opt.headless) {
+        world.setBackend(&headless);
+    } else {
+        if (!page.open(world, error)) {
+            engine::web::showPageMessage("Strokefall needs WebGL 2, which this browser does not offer.");
+            std::cerr << "strokefall: " << error << "\n";
+            return 1;
+        }
+        world.setBackend(&page);
+        appInfo.operatingSystem = engine::web::browserDescription();
+        store->setAfterCommit(engine::web::persistData);
+    }
+#else
     std::unique_ptr<engine::SdlBackend> window;
     if (opt.headless) {
         world.setBackend(&headless);
@@ -146,11 +183,16 @@ int main(int argc, char** argv) {
         window->setCaptureFrames(!opt.screenshotFile.empty());
         world.setBackend(window.get());
     }
+#endif
     // The last frame drawn, when a screenshot was asked for.
     auto saveScreenshot = [&] {
+#ifndef __EMSCRIPTEN__
         if (!window || opt.screenshotFile.empty() || window->saveScreenshot(opt.screenshotFile)) return true;
         std::cerr << "strokefall: could not write " << opt.screenshotFile << "\n";
         return false;
+#else
+        return true;
+#endif
     };
 
     if (!opt.replayFile.empty()) {
@@ -165,6 +207,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (opt.frames >= 0) world.runFrames(opt.frames);
+#ifdef __EMSCRIPTEN__
+    else if (!opt.headless) {
+        page.run(world);
+        (void)session.release();  // the page runs it from now on
+        return 0;
+    }
+#endif
     else
         while (!world.quitRequested()) world.runFrame();
     const bool shot = saveScreenshot();

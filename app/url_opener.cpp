@@ -1,11 +1,15 @@
 #include "app/url_opener.h"
 
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/web_page.h"
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <thread>
 
 extern char** environ;
+#endif
 
 namespace app {
 
@@ -19,6 +23,9 @@ bool isOpenableUrl(const std::string& url) {
 
 bool openUrl(const std::string& url) {
     if (!isOpenableUrl(url)) return false;
+#ifdef __EMSCRIPTEN__
+    return engine::web::openInNewTab(url);
+#else
     // The address is one argument vector entry of xdg-open, never text for a shell.
     std::string prog = "xdg-open";
     char* args[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
@@ -30,6 +37,7 @@ bool openUrl(const std::string& url) {
         waitpid(pid, &status, 0);
     }).detach();
     return true;
+#endif
 }
 
 }  // namespace app
