@@ -122,6 +122,12 @@ build_game() {
         -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
         -DSTROKEFALL_WERROR="$werror" -DSTROKEFALL_TESTS=OFF -DSTROKEFALL_BENCH=OFF >/dev/null
     cmake --build "$out" --parallel "$jobs"
+    local total=0 f size
+    for f in strokefall.js strokefall.wasm strokefall.data; do
+        size=$(gzip -9c "$out/$f" | wc -c)
+        total=$((total + size))
+    done
+    say "built build-web/index.html; the download is $((total / 1024)) KB with gzip"
 }
 
 install_packages
@@ -141,7 +147,7 @@ case "${1:-serve}" in
         exec node "$root/scripts/serve-web.mjs" "$out" "${PORT:-8080}"
         ;;
     *)
-        echo "usage: scripts/web.sh [build]" >&2
+        echo "usage: scripts/web.sh [build | deps | test-deps]   (no argument: build and serve)" >&2
         exit 2
         ;;
 esac

@@ -20,6 +20,11 @@ Module['preRun'].push(function () {
   addRunDependency('syncfs-load');
   FS.syncfs(true, function (e) {
     if (e) err('###:Web: the saved data could not be read: ' + e);
+    // Every copy to IndexedDB rewrites a changed file whole, so the log starts afresh past a size.
+    var log = dataDir + '/strokefall.log';
+    try {
+      if (FS.stat(log).size > 256 * 1024) FS.rename(log, log + '.1');
+    } catch (missing) {}
     removeRunDependency('syncfs-load');
   });
 });

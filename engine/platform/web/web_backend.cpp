@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/world.h"
+#include "engine/platform/web/web_page.h"
 
 namespace engine {
 
@@ -188,12 +189,17 @@ void WebBackend::visibilityChanged(bool hidden) {
     hidden_ = hidden;
     if (!world_) return;
     world_->setPaused(hidden);
+    // A hidden tab may be killed without a word: the log and the events written since the last
+    // save go to lasting storage now.
+    if (hidden) web::persistData();
     // The time away is not a frame: the first frame back counts as one 60th of a second.
-    if (!hidden) lastBegin_ = 0.0;
+    else lastBegin_ = 0.0;
 }
 
 void WebBackend::pageClosing() {
-    if (world_) world_->shutdown();
+    if (!world_) return;
+    world_->shutdown();
+    web::persistData();
 }
 
 double WebBackend::beginFrame(World& world) {
@@ -204,13 +210,7 @@ double WebBackend::beginFrame(World& world) {
     world.screen().width = pixels_.x;
     world.screen().height = pixels_.y;
 
-    Pointer& p = world.pointer();
-    p.wentDown = wentDown_;
-    p.wentUp = wentUp_;
-    // A press and release within one frame still reads as a press that ended.
-    p.held = down_ || wentDown_;
-    if (wentUp_ && !down_) p.held = false;
-    p.position = position_;
+    publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_);
     wentDown_ = wentUp_ = false;
     return real;
 }
