@@ -21,6 +21,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
+#include "tools/commands.h"
 
 #include "engine/platform/sdl2/sdl_backend.h"
 
@@ -69,6 +70,14 @@ int main(int argc, char** argv) {
     if (opt.help) {
         std::cout << app::usage();
         return 0;
+    }
+    if (opt.solveStage > 0 || !opt.assessStages.empty()) {
+        tools::ToolOptions t;
+        t.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
+        t.outFile = opt.outFile;
+        t.seconds = opt.seconds;
+        t.threads = opt.threads;
+        return opt.solveStage > 0 ? tools::solveCommand(opt.solveStage, t) : tools::assessCommand(opt.assessStages, t);
     }
 
     engine::PointerTrack track;
