@@ -130,9 +130,26 @@ void MainCode::hideUIButton() {
     engine::need(overlayObject(kButtonRetry).getComponent<engine::Button>())->setImageEnabled(!hide);
 }
 
+namespace {
+
+/// The overlay root is hidden without its pictures' out clips having run (hiding stops their
+/// animation): a picture that was up when the root went away still stands at full size. Before
+/// the root shows again both pictures are put where their out clips end, so an out clip started
+/// now has nothing to bring off screen and no earlier verdict flashes under the new one.
+void settlePicturesOfHiddenLogo(engine::Object& logo) {
+    if (logo.activeSelf()) return;
+    for (const char* name : {"anim_goodjob", "anim_failed"})
+        if (engine::Object* picture = logo.findChild(name))
+            if (auto* player = picture->getComponent<engine::ClipPlayer>())
+                player->skipToEnd(std::string(name) + "_out");
+}
+
+}  // namespace
+
 void MainCode::showLogoSuccess(bool flag) {
     engine::Object& logo = *objectLogo;
     if (flag) {
+        settlePicturesOfHiddenLogo(logo);
         logo.setActive(true);
         if (hide) return;
         setAnimation(logo.findChild("anim_goodjob"), "anim_goodjob_in");
@@ -150,6 +167,7 @@ void MainCode::showLogoMiss(bool flag) {
         return;
     }
     engine::Object& logo = *objectLogo;
+    settlePicturesOfHiddenLogo(logo);
     logo.setActive(true);
     if (hide) return;
     setAnimation(logo.findChild("anim_goodjob"), "anim_goodjob_out");
