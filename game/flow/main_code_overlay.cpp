@@ -115,14 +115,18 @@ void MainCode::showStage(bool flag, int num) {
 }
 
 void MainCode::setStatus() {
+    placeStage();
+    showStage(true, current_stage);
+    hideUIButton();
+}
+
+void MainCode::placeStage() {
     // The class-wide size: 5 until a fitting camera has started.
     const float s = FixAspectFor2DCamera::camera_orthographic_size;
     engine::Transform& t = objectStage->transform();
     glm::vec3 p = t.position();
     p.y = s / 100.0f * 85.0f;
     t.setPosition(p);
-    showStage(true, current_stage);
-    hideUIButton();
 }
 
 void MainCode::hideUIButton() {
