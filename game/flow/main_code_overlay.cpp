@@ -115,14 +115,18 @@ void MainCode::showStage(bool flag, int num) {
 }
 
 void MainCode::setStatus() {
+    placeStage();
+    showStage(true, current_stage);
+    hideUIButton();
+}
+
+void MainCode::placeStage() {
     // The class-wide size: 5 until a fitting camera has started.
     const float s = FixAspectFor2DCamera::camera_orthographic_size;
     engine::Transform& t = objectStage->transform();
     glm::vec3 p = t.position();
     p.y = s / 100.0f * 85.0f;
     t.setPosition(p);
-    showStage(true, current_stage);
-    hideUIButton();
 }
 
 void MainCode::hideUIButton() {
@@ -130,9 +134,26 @@ void MainCode::hideUIButton() {
     engine::need(overlayObject(kButtonRetry).getComponent<engine::Button>())->setImageEnabled(!hide);
 }
 
+namespace {
+
+/// The overlay root is hidden without its pictures' out clips having run (hiding stops their
+/// animation): a picture that was up when the root went away still stands at full size. Before
+/// the root shows again both pictures are put where their out clips end, so an out clip started
+/// now has nothing to bring off screen and no earlier verdict flashes under the new one.
+void settlePicturesOfHiddenLogo(engine::Object& logo) {
+    if (logo.activeSelf()) return;
+    for (const char* name : {"anim_goodjob", "anim_failed"})
+        if (engine::Object* picture = logo.findChild(name))
+            if (auto* player = picture->getComponent<engine::ClipPlayer>())
+                player->skipToEnd(std::string(name) + "_out");
+}
+
+}  // namespace
+
 void MainCode::showLogoSuccess(bool flag) {
     engine::Object& logo = *objectLogo;
     if (flag) {
+        settlePicturesOfHiddenLogo(logo);
         logo.setActive(true);
         if (hide) return;
         setAnimation(logo.findChild("anim_goodjob"), "anim_goodjob_in");
@@ -150,6 +171,7 @@ void MainCode::showLogoMiss(bool flag) {
         return;
     }
     engine::Object& logo = *objectLogo;
+    settlePicturesOfHiddenLogo(logo);
     logo.setActive(true);
     if (hide) return;
     setAnimation(logo.findChild("anim_goodjob"), "anim_goodjob_out");
