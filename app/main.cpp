@@ -14,6 +14,7 @@
 #include "app/replay.h"
 #include "app/url_opener.h"
 #include "engine/core/world.h"
+#include "engine/net/threaded_http_client.h"
 #include "engine/platform/headless/headless_backend.h"
 #include "engine/scene/content_check.h"
 #include "engine/scene/content_library.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
     appInfo.dataDir = dataDir;
     appInfo.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
     appInfo.openUrl = [](const std::string& url) { return app::openUrl(url); };
+    appInfo.http = std::make_shared<engine::net::ThreadedHttpClient>("strokefall/" + appInfo.version);
 
     engine::ComponentRegistry registry;
     game::registerAllComponents(registry);
