@@ -1,5 +1,7 @@
 #include "app/url_opener.h"
 
+#include "engine/core/web_address.h"
+
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/web/web_page.h"
 #else
@@ -13,16 +15,8 @@ extern char** environ;
 
 namespace app {
 
-bool isOpenableUrl(const std::string& url) {
-    auto starts = [&](const char* p) { return url.rfind(p, 0) == 0; };
-    if (!(starts("http://") || starts("https://"))) return false;
-    for (unsigned char c : url)
-        if (c < 0x20 || c == 0x7f || c == ' ') return false;
-    return url.size() > 8;
-}
-
 bool openUrl(const std::string& url) {
-    if (!isOpenableUrl(url)) return false;
+    if (!engine::isWebAddress(url)) return false;
 #ifdef __EMSCRIPTEN__
     return engine::web::openInNewTab(url);
 #else

@@ -8,7 +8,4 @@ namespace app {
 /// could not start.
 bool openUrl(const std::string& url);
 
-/// True for an address the game may hand to the browser: http or https, no control characters.
-bool isOpenableUrl(const std::string& url);
-
 }  // namespace app

@@ -1,6 +1,8 @@
 # The browser build, configured by scripts/web.sh with emcmake. One program serves the page (WebGL2,
 # touch, the store on IndexedDB) and node (headless replays): the same wasm either way.
-set(STROKEFALL_OTHER_PLATFORM sdl2)
+# Sources of the desktop's window and its threaded HTTP client stay out; the browser's own are in
+# engine/platform/web/.
+set(STROKEFALL_OTHER_PLATFORM "/platform/sdl2/|/net/threaded_http_client")
 set(STROKEFALL_PLATFORM_LIBS "")
 
 # A throw must unwind, not abort; every object file and the link agree on the scheme.

@@ -232,6 +232,14 @@ void WebBackend::animationFrame(void* self) {
     if (b.hidden_ || !b.frameDue(now)) return;
     b.lastFrame_ = now;
     b.world_->runFrame();
+    // A scene that cannot be loaded leaves nothing to play: say so instead of showing a still page.
+    if (!b.world_->sceneLoadError().empty()) {
+        b.world_->log().line("strokefall: " + b.world_->sceneLoadError() + " (the content is broken)");
+        web::showPageMessage("Strokefall could not load its content. Reload the page to try again.");
+        b.world_->shutdown();
+        emscripten_cancel_main_loop();
+        return;
+    }
     if (b.world_->quitRequested()) {
         b.world_->shutdown();
         emscripten_cancel_main_loop();
