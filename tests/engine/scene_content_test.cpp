@@ -83,7 +83,7 @@ protected:
     bool build(const std::string& text, std::string& error) {
         std::vector<std::unique_ptr<Object>> roots;
         bool ok = lib.buildFromText(world, "t.json", text, roots, error);
-        for (auto& r : roots) world.adopt(std::move(r));
+        world.adoptAll(std::move(roots));
         return ok;
     }
     void frames(int n) {
