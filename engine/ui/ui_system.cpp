@@ -273,6 +273,7 @@ void UiSystem::paintRichText(Painter& painter, RichText& rich, const Rect& rect,
     for (const RichText::Glyph& g : rich.glyphs()) {
         if (g.max.x <= g.min.x) continue;
         const engine::Glyph& fg = g.font->glyph(g.codepoint);
+        if (!fg.baked) continue;  // its picture comes in a later frame
         glm::vec4 c = g.color;
         c.a *= alpha;
         painter.sprite(fg.region, g.min, g.max, c);
