@@ -241,7 +241,7 @@ void UiSystem::paintOverlay(Painter& painter) {
                 }
         }
         if (RichText* rt = o.getComponent<RichText>(); rt && rt->enabled() && !rt->text.empty())
-            paintRichText(painter, *rt, n.rect, n.unit * n.scale.y, n.alpha);
+            paintRichText(painter, *rt, n.rect, n.unit * n.scale.y, n.alpha, n.clip);
         if (const Text* t = o.getComponent<Text>(); t && t->enabled() && !t->text.empty()) {
             if (const Font* f = rs.font(t->bold)) {
                 float size = t->fontSize * n.unit * n.scale.y;
@@ -266,12 +266,14 @@ void UiSystem::paintOverlay(Painter& painter) {
     painter.clearClip();
 }
 
-void UiSystem::paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha) {
+void UiSystem::paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha,
+                             const Rect& clip) {
     RenderSystem& rs = world().system<RenderSystem>();
     const float size = rich.fontSize * unit;
     rich.layout(rs, rect, size);
+    // A long text in a scroll view is mostly out of sight: only the lines in view become quads.
     for (const RichText::Glyph& g : rich.glyphs()) {
-        if (g.max.x <= g.min.x) continue;
+        if (g.max.x <= g.min.x || g.max.y < clip.min.y || g.min.y > clip.max.y) continue;
         const engine::Glyph& fg = g.font->glyph(g.codepoint);
         if (!fg.baked) continue;  // its picture comes in a later frame
         glm::vec4 c = g.color;
@@ -280,6 +282,7 @@ void UiSystem::paintRichText(Painter& painter, RichText& rich, const Rect& rect,
     }
     const float thick = std::max(1.0f, size * 0.06f);
     for (const RichText::Underline& u : rich.underlines()) {
+        if (u.y < clip.min.y || u.y > clip.max.y) continue;
         glm::vec4 c = rich.linkColor;
         c.a *= alpha;
         painter.rect({(u.x0 + u.x1) * 0.5f, u.y}, {(u.x1 - u.x0) * 0.5f, thick * 0.5f}, c);

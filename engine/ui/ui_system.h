@@ -65,7 +65,7 @@ private:
     template <class Fn>
     void walk(const Canvas& c, bool visual, Fn& fn) const;
     const std::vector<Canvas*>& sortedCanvases() const;
-    void paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha);
+    void paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha, const Rect& clip);
 
     std::vector<Canvas*> canvases_;
     std::vector<VerticalLayout*> layouts_;
