@@ -17,10 +17,12 @@ struct Options {
     bool dumpStore = false;
     bool checkContent = false;
     bool help = false;
+    bool verbose = false;  ///< echo the log to the terminal in window play too
 };
 
 /// Parses ARGV; on a fault returns false with a message in ERROR.
 bool parseOptions(int argc, char** argv, Options& out, std::string& error);
+/// What each option does and its limits, for --help and after a fault.
 const char* usage();
 
 }  // namespace app
