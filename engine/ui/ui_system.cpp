@@ -30,6 +30,10 @@ void UiSystem::add(VerticalLayout* l) {
     if (std::find(layouts_.begin(), layouts_.end(), l) == layouts_.end()) layouts_.push_back(l);
 }
 void UiSystem::remove(VerticalLayout* l) { std::erase(layouts_, l); }
+void UiSystem::add(ScrollView* v) {
+    if (std::find(scrollViews_.begin(), scrollViews_.end(), v) == scrollViews_.end()) scrollViews_.push_back(v);
+}
+void UiSystem::remove(ScrollView* v) { std::erase(scrollViews_, v); }
 
 const std::vector<Canvas*>& UiSystem::sortedCanvases() const {
     sorted_.clear();
@@ -191,6 +195,8 @@ void UiSystem::lateUpdate(float) {
             sv->scrollTo(sv->offset() + (p.position.y - dragLastY_) / unit);
         dragLastY_ = p.position.y;
     }
+    for (ScrollView* v : scrollViews_)
+        if (v->scrollbar && v->enabled() && v->object().activeInHierarchy()) v->placeScrollbar();
     if (p.wentUp) {
         Object* downOn = pressedObject_.get();
         pressedObject_ = nullptr;

@@ -31,6 +31,8 @@ public:
     void remove(Canvas* c);
     void add(VerticalLayout* l);
     void remove(VerticalLayout* l);
+    void add(ScrollView* v);
+    void remove(ScrollView* v);
     /// The named handlers that buttons call.
     UiActions& actions() { return actions_; }
 
@@ -69,6 +71,7 @@ private:
 
     std::vector<Canvas*> canvases_;
     std::vector<VerticalLayout*> layouts_;
+    std::vector<ScrollView*> scrollViews_;
     mutable std::vector<Canvas*> sorted_;
     UiActions actions_;
     Ref<Button> pressed_;

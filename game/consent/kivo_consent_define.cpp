@@ -4,7 +4,7 @@
 
 namespace game {
 
-KivoConsentDefine KivoConsentDefine::of(const engine::Application& app, DeveloperType type) {
+KivoConsentDefine KivoConsentDefine::of(const engine::Application& app, KivoDeveloperType type) {
     const std::string base = "consent.developers." + std::to_string(static_cast<int>(type)) + ".";
     KivoConsentDefine d;
     d.endpoint = app.setting(base + "endpoint");

@@ -8,7 +8,7 @@ struct Application;
 namespace game {
 
 /// Which of the two developer identities a consent gate speaks for.
-enum class DeveloperType : int { Type0 = 0, Type1 = 1 };
+enum class KivoDeveloperType : int { Type0 = 0, Type1 = 1 };
 
 /// One developer identity: where its consent service answers, its name for the dialog's texts and
 /// its two pages. Read from the settings "consent.developers.N.endpoint", ".name",
@@ -20,7 +20,7 @@ struct KivoConsentDefine {
     std::string termsOfUseUrl;
 
     /// The identity of TYPE from the application's settings (empty fields where unset).
-    static KivoConsentDefine of(const engine::Application& app, DeveloperType type);
+    static KivoConsentDefine of(const engine::Application& app, KivoDeveloperType type);
 };
 
 }  // namespace game

@@ -39,7 +39,7 @@ void KivoConsentDialog::findAnimator() {
     if (!_mAnimator) _mAnimator = object().getComponent<engine::Animator>();
 }
 
-void KivoConsentDialog::Setup(DeveloperType type, const std::string& text) {
+void KivoConsentDialog::Setup(KivoDeveloperType type, const std::string& text) {
     const KivoConsentDefine d = KivoConsentDefine::of(world().application(), type);
     engine::guarded([&] { _mMessageText->setText(replaceAll(text, "%D_NAME%", d.name)); });
     engine::guarded([&] {

@@ -43,7 +43,7 @@ public:
 
     /// Puts the service's TEXT and the developer text, with the names and addresses of TYPE
     /// filled in, into the labels and lays the scrolling content out again.
-    void Setup(DeveloperType type, const std::string& text);
+    void Setup(KivoDeveloperType type, const std::string& text);
     void Show();
     void Hide();
     void OnClickAgree();
