@@ -102,6 +102,10 @@ int runReplay(engine::World& world, engine::KeyValueStore& store, const engine::
         std::cerr << "strokefall: the entry scene could not be loaded (see the log)\n";
         return 1;
     }
+    // A replay starts straight in its stage: the entry scene's application controller comes up,
+    // and the ad service's start and the consent scene that follows it are left out.
+    if (engine::Object* ads = world.find("MaxCode")) ads->destroy();
+    world.loadScene(world.application().setting("launch_scene", "stage1"));
     // A stage that never comes up within a minute of play leaves the verdict undecided.
     const long waitLimit = 3600;
     Verdict verdict = Verdict::Undecided;

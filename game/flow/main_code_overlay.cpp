@@ -16,6 +16,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/flow/fix_aspect_for_2d_camera.h"
 #include "game/flow/main_code.h"
+#include "game/flow/web_address.h"
 
 namespace game {
 
@@ -55,20 +56,6 @@ bool parseInt(const std::string& s, int& out) {
     if (s[0] == '-') v = -v;
     if (v < INT_MIN || v > INT_MAX) return false;
     out = static_cast<int>(v);
-    return true;
-}
-
-bool isWebAddress(const std::string& url) {
-    auto startsWith = [&](const char* p) {
-        std::size_t n = std::char_traits<char>::length(p);
-        if (url.size() <= n) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
-        return true;
-    };
-    if (!startsWith("http://") && !startsWith("https://")) return false;
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f) return false;
     return true;
 }
 
@@ -243,12 +230,11 @@ void MainCode::pushedCloseButton() {
 void MainCode::pushedPP0Button() {
     const std::string url = world().application().setting("privacy_policy_url");
     // Only web addresses leave the game, and never through a shell (the launcher's rule too).
-    if (!isWebAddress(url)) {
-        log("### privacy policy address refused");
-        return;
+    switch (openWebAddress(world(), url)) {
+        case OpenResult::Refused: log("### privacy policy address refused"); break;
+        case OpenResult::Failed: log("### privacy policy page could not be opened"); break;
+        case OpenResult::Opened: break;
     }
-    const auto& open = world().application().openUrl;
-    if (!open || !open(url)) log("### privacy policy page could not be opened");
 }
 
 void MainCode::pushedFullButton() { full = true; }
