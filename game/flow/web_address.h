@@ -7,10 +7,6 @@ class World;
 
 namespace game {
 
-/// True for an address the game may hand to the system's browser: http or https, with no
-/// spaces or control characters.
-bool isWebAddress(const std::string& url);
-
 enum class OpenResult { Opened, Refused, Failed };
 
 /// Opens URL in the system's browser through the platform's opener (never a shell), or refuses
