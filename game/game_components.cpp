@@ -8,6 +8,7 @@ void registerActorsComponents(engine::ComponentRegistry& registry);
 void registerStagesComponents(engine::ComponentRegistry& registry);
 void registerServicesComponents(engine::ComponentRegistry& registry);
 void registerConsentComponents(engine::ComponentRegistry& registry);
+void registerHintsComponents(engine::ComponentRegistry& registry);
 
 // Each game subsystem adds its behaviours in its own *_components.cpp.
 void registerAllComponents(engine::ComponentRegistry& registry) {
@@ -18,6 +19,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerStagesComponents(registry);
     registerServicesComponents(registry);
     registerConsentComponents(registry);
+    registerHintsComponents(registry);
 }
 
 }  // namespace game

@@ -30,6 +30,9 @@ constexpr float kForecastMargin = 0.08f;
 constexpr float kScreenMargin = 14.0f;
 // The earliest frame a stroke may start: the stage has settled and a player has looked.
 constexpr long kFirstDown = 20;
+// Strokes that start this late give a player (or one following a hint) a moment to look first;
+// earlier ones are tried after them.
+constexpr long kComfortableDown = 60;
 // Frames after the release for the stage to decide (a win still waits out its overlay).
 constexpr long kSettleFrames = 600;
 // How long the stage is surveyed untouched.
@@ -247,6 +250,9 @@ std::vector<Plan> planPhase(const StageSurvey& survey, std::size_t p) {
             }
         }
     }
+    std::stable_sort(out.begin(), out.end(), [](const Plan& a, const Plan& b) {
+        return (a.stroke.down >= kComfortableDown) > (b.stroke.down >= kComfortableDown);
+    });
     return out;
 }
 
