@@ -78,12 +78,12 @@ void KivoOptOut::TenjinOptIn(engine::World& world) {
 
 void KivoOptOut::GameAnalyticsOptOut(engine::World& world) {
     logLine(world, "### KivoOptOut : GameAnalyticsOptOut");
-    world.system<sdk::GameAnalytics>().setEnabledEventSubmission(false);
+    world.system<sdk::GameAnalytics>().setEventSubmissionEnabled(false);
 }
 
 void KivoOptOut::GameAnalyticsOptIn(engine::World& world) {
     logLine(world, "### KivoOptOut : GameAnalyticeOptIn");
-    world.system<sdk::GameAnalytics>().setEnabledEventSubmission(true);
+    world.system<sdk::GameAnalytics>().setEventSubmissionEnabled(true);
 }
 
 void KivoOptOut::FacebookOptOut(engine::World& world) {
