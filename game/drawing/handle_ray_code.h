@@ -15,6 +15,7 @@ namespace game {
 
 class MainCode;
 class MeshCreateCode;
+class TriggerCode;
 
 /// The stroke capture. While the finger is down it follows it with the tip marker, stores the
 /// stroke's points and has the builder show them as a ribbon; when the finger lifts it clears the
@@ -59,7 +60,8 @@ public:
     void setIgnore(bool flag);
     /// Handles one pointer event: DOWN, DOWNING or UP.
     void checkRay(int type);
-    /// Stores VEC unless the stroke is full or VEC lies within POINT_DISTANCE of the last point.
+    /// Stores VEC unless the stroke is full or VEC lies within POINT_DISTANCE of the last point;
+    /// the ribbon's new stretch to it marks what it covers.
     void addPoint(const glm::vec3& vec);
     /// Forgets the stroke's points and parks the tip marker out of sight.
     void resetPoint();
@@ -68,6 +70,8 @@ public:
 
 private:
     void releasePass(const char* group, bool blocks);
+
+    engine::Ref<TriggerCode> markTrigger_;
 };
 
 }  // namespace game
