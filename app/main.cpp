@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
         checkSettingsFile(shippedSettings, content, report);
         for (auto& f : report.errors) faults.push_back(f);
         for (auto& f : report.warnings) faults.push_back(f);
+        if (!report.warnings.empty()) faults.push_back("(the settings the game knows are listed in game/known_settings.cpp)");
         for (auto& f : faults) std::cerr << f << "\n";
         std::cout << (faults.empty() ? "content: all files load\n" : "content: faults found\n");
         return faults.empty() ? 0 : 1;
