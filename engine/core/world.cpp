@@ -320,6 +320,7 @@ void World::setPaused(bool paused) {
         Behaviour* b = behaviours_[i];
         if (b && b->alive() && b->awoken_ && b->isActiveAndEnabled()) b->onApplicationPause(paused);
     }
+    for (auto& s : systems_) s->applicationPaused(paused);
     if (store_) store_->commit();
 }
 

@@ -1,6 +1,7 @@
 #include "game/actors/chara_code.h"
 
 #include "engine/anim/active_ragdoll.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/fx/particle_effect.h"
@@ -9,6 +10,7 @@
 #include "engine/physics/rigidbody.h"
 #include "game/drawing/look_at_smooth_xz_code.h"
 #include "game/flow/game_code.h"
+#include "game/sounds/game_sounds.h"
 
 namespace game {
 
@@ -155,8 +157,9 @@ void CharaCode::onCollisionEnter(engine::Collision& collision) {
 
 // --- reactions ------------------------------------------------------------------------------
 
-void CharaCode::goLimp(const glm::vec3* pushOrigin, float pushDelay) {
+void CharaCode::goLimp(const glm::vec3* pushOrigin, float pushDelay, const char* sound) {
     if (!mayReact()) return;
+    engine::playSound(world(), sound);
     // Each step is guarded on its own: a rig fault must never keep a hit from counting.
     guarded([&] { capsule_->setEnabled(false); });
     // With its capsule off the character's own body would fall forever and drag the limp
@@ -178,7 +181,7 @@ void CharaCode::hitBat() {
 }
 void CharaCode::hitBear() { goLimp(nullptr, 0.0f); }
 void CharaCode::hitTrap() { goLimp(nullptr, 0.0f); }
-void CharaCode::hitWater() { goLimp(nullptr, 0.0f); }
+void CharaCode::hitWater() { goLimp(nullptr, 0.0f, sound::kSplash); }
 void CharaCode::hitBomb(glm::vec3 vec) { goLimp(&vec, kHitPushDelay); }
 void CharaCode::hitGun(glm::vec3 vec) { goLimp(&vec, 0.0f); }
 
