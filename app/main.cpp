@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "app/replay.h"
 #include "app/url_opener.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/world.h"
 #include "engine/net/threaded_http_client.h"
 #include "engine/platform/headless/headless_backend.h"
@@ -23,6 +24,7 @@
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
 #include "game/known_settings.h"
+#include "tools/commands.h"
 
 #include "engine/platform/sdl2/sdl_backend.h"
 
@@ -79,6 +81,14 @@ int main(int argc, char** argv) {
     if (opt.help) {
         std::cout << app::usage();
         return 0;
+    }
+    if (opt.solveStage > 0 || !opt.assessStages.empty()) {
+        tools::ToolOptions t;
+        t.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
+        t.outFile = opt.outFile;
+        t.seconds = opt.seconds;
+        t.threads = opt.threads;
+        return opt.solveStage > 0 ? tools::solveCommand(opt.solveStage, t) : tools::assessCommand(opt.assessStages, t);
     }
 
     engine::PointerTrack track;
@@ -202,6 +212,8 @@ int main(int argc, char** argv) {
         std::cerr << "strokefall: the entry scene could not be loaded: " << world.sceneLoadError() << "\n";
         return 1;
     }
+    // Sound in a window only: headless runs stay silent and reproducible.
+    if (window) world.system<engine::AudioSystem>().openDevice();
     // A scene that cannot be loaded leaves nothing to play: say so and stop rather than go on
     // showing an empty window.
     for (long frame = 0; (opt.frames < 0 || frame < opt.frames) && !world.quitRequested(); ++frame) {

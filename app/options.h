@@ -18,6 +18,12 @@ struct Options {
     bool checkContent = false;
     bool help = false;
     bool verbose = false;  ///< echo the log to the terminal in window play too
+    // Developer tools: the stage solver and the difficulty report.
+    int solveStage = 0;
+    std::string assessStages;  ///< a stage number or "all"
+    std::string outFile;
+    double seconds = -1.0;  ///< -1: the tool's default
+    int threads = 0;        ///< 0: every core
 };
 
 /// Parses ARGV; on a fault returns false with a message in ERROR.

@@ -1,8 +1,11 @@
 #include "engine/audio/audio_system.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/audio/mixer.h"
 #include "engine/core/world.h"
@@ -10,6 +13,35 @@
 namespace engine {
 
 namespace {
+
+/// The sound libraries that SDL tries in turn print their own complaints on standard error
+/// (a machine without a sound card gets a screenful); the game says what came of it in its log.
+class QuietStderr {
+public:
+    QuietStderr() {
+#ifndef __EMSCRIPTEN__
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) close(null);
+#endif
+    }
+    ~QuietStderr() {
+#ifndef __EMSCRIPTEN__
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            close(saved_);
+        }
+#endif
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 void mixInto(void* mixer, Uint8* stream, int bytes) {
     static_cast<Mixer*>(mixer)->render(reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)));
@@ -61,14 +93,18 @@ void AudioSystem::makeMixer() {
     std::vector<std::shared_ptr<const Sound>> bank;
     bank.reserve(entries_.size());
     for (Entry& e : entries_) bank.push_back(std::make_shared<const Sound>(e.recipe ? e.recipe() : Sound{}));
-    mixer_ = std::make_unique<Mixer>(std::move(bank));
-    mixer_->master(muted_ ? 0.0f : 1.0f);
+    mixer_ = std::make_unique<Mixer>(std::move(bank), muted_ ? 0.0f : 1.0f);
     if (musicIndex_ >= 0) mixer_->music(musicIndex_, musicGain_);
 }
 
 bool AudioSystem::openDevice() {
     if (device_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    int started = 0;
+    {
+        QuietStderr quiet;
+        started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (started != 0) {
         world().log().line(std::string("audio: no sound, the audio system did not start: ") + SDL_GetError());
         return false;
     }
@@ -87,7 +123,10 @@ bool AudioSystem::openDevice() {
     want.userdata = mixer_.get();
     SDL_AudioSpec have{};
     // SDL converts to what the device takes, so the mix keeps one rate and layout everywhere.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    {
+        QuietStderr quiet;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (!device_) {
         world().log().line(std::string("audio: no sound, no audio device: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

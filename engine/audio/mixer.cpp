@@ -22,7 +22,8 @@ float limit(float x) {
 
 }  // namespace
 
-Mixer::Mixer(std::vector<std::shared_ptr<const Sound>> bank) : bank_(std::move(bank)) {}
+Mixer::Mixer(std::vector<std::shared_ptr<const Sound>> bank, float master)
+    : bank_(std::move(bank)), master_(std::clamp(master, 0.0f, 1.0f)), masterTarget_(master_) {}
 
 void Mixer::post(const Command& c) {
     const std::uint32_t head = head_.load(std::memory_order_relaxed);
@@ -49,6 +50,9 @@ Mixer::Voice* Mixer::freeVoice() {
 void Mixer::apply(const Command& c) {
     if (c.op == Op::Master) {
         masterTarget_ = std::clamp(c.gain, 0.0f, 1.0f);
+        // With nothing sounding nobody hears a jump: what starts next starts at the new level.
+        if (std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.sound != nullptr; }))
+            master_ = masterTarget_;
         return;
     }
     const bool valid = c.sound >= 0 && std::size_t(c.sound) < bank_.size() && !bank_[c.sound]->samples.empty();

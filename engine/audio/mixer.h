@@ -18,8 +18,9 @@ class Mixer {
 public:
     static constexpr int kVoices = 24;
 
-    /// The sounds, fixed before any rendering starts; commands name them by index.
-    explicit Mixer(std::vector<std::shared_ptr<const Sound>> bank);
+    /// The sounds, fixed before any rendering starts; commands name them by index. MASTER is
+    /// the overall gain from the first sample on.
+    explicit Mixer(std::vector<std::shared_ptr<const Sound>> bank, float master = 1.0f);
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
