@@ -44,6 +44,19 @@ Tone noise(float seconds, float gain, float lowpass, float highpass, std::uint32
     return t;
 }
 
+/// A pitched tone gliding from HZ to HZ_END, rising over ATTACK and falling with DECAY.
+Tone tone(Wave wave, float hz, float hzEnd, float seconds, float gain, float attack, float decay) {
+    Tone t;
+    t.wave = wave;
+    t.hz = hz;
+    t.hzEnd = hzEnd;
+    t.seconds = seconds;
+    t.gain = gain;
+    t.attack = attack;
+    t.decay = decay;
+    return t;
+}
+
 Sound effect(Score& s, const char* name) {
     s.normalise(kEffectPeak);
     return s.take(name, false);
@@ -72,26 +85,13 @@ Sound drawScratch() {
 // A wooden crack: a bright snap, a knock and a low thump, then splinters.
 Sound breakPiece() {
     Score s(0.45f);
-    Tone snap = noise(0.09f, 0.9f, 5000.0f, 900.0f, 3);
+    Tone snap = noise(0.09f, 1.2f, 7500.0f, 1200.0f, 3);
     snap.attack = 0.001f;
-    snap.decay = 0.025f;
+    snap.decay = 0.03f;
     s.add(0.0f, snap);
-    Tone knock;
-    knock.wave = Wave::Triangle;
-    knock.hz = 420.0f;
-    knock.hzEnd = 260.0f;
-    knock.seconds = 0.09f;
-    knock.gain = 0.5f;
-    knock.attack = 0.001f;
-    knock.decay = 0.03f;
+    Tone knock = tone(Wave::Triangle, 420.0f, 260.0f, 0.09f, 0.4f, 0.001f, 0.03f);
     s.add(0.0f, knock);
-    Tone thump;
-    thump.hz = 150.0f;
-    thump.hzEnd = 55.0f;
-    thump.seconds = 0.22f;
-    thump.gain = 0.7f;
-    thump.attack = 0.002f;
-    thump.decay = 0.07f;
+    Tone thump = tone(Wave::Sine, 150.0f, 55.0f, 0.22f, 0.45f, 0.002f, 0.07f);
     s.add(0.005f, thump);
     Dice d{21};
     for (int i = 0; i < 7; ++i) {
@@ -112,22 +112,12 @@ Sound splash() {
     wash.decay = 0.22f;
     wash.release = 0.1f;
     s.add(0.0f, wash);
-    Tone plunge;
-    plunge.hz = 260.0f;
-    plunge.hzEnd = 90.0f;
-    plunge.seconds = 0.2f;
-    plunge.gain = 0.45f;
-    plunge.decay = 0.07f;
+    Tone plunge = tone(Wave::Sine, 260.0f, 90.0f, 0.2f, 0.45f, 0.005f, 0.07f);
     s.add(0.0f, plunge);
     Dice d{9};
     for (int i = 0; i < 6; ++i) {
-        Tone bubble;
-        bubble.hz = 450.0f + 500.0f * d.next();
-        bubble.hzEnd = bubble.hz * 2.2f;
-        bubble.seconds = 0.05f;
-        bubble.gain = 0.18f;
-        bubble.attack = 0.004f;
-        bubble.decay = 0.02f;
+        const float hz = 450.0f + 500.0f * d.next();
+        Tone bubble = tone(Wave::Sine, hz, hz * 2.2f, 0.05f, 0.18f, 0.004f, 0.02f);
         s.add(0.12f + 0.5f * d.next(), bubble);
     }
     return effect(s, sound::kSplash);
@@ -136,26 +126,13 @@ Sound splash() {
 // A cartoon bonk: a dropping thump with a click and a short low voice.
 Sound hit() {
     Score s(0.4f);
-    Tone thump;
-    thump.hz = 190.0f;
-    thump.hzEnd = 50.0f;
-    thump.seconds = 0.25f;
-    thump.gain = 0.9f;
-    thump.attack = 0.001f;
-    thump.decay = 0.08f;
+    Tone thump = tone(Wave::Sine, 190.0f, 50.0f, 0.25f, 0.9f, 0.001f, 0.08f);
     s.add(0.0f, thump);
     Tone click = noise(0.015f, 0.6f, 8000.0f, 2500.0f, 13);
     click.attack = 0.0005f;
     click.decay = 0.004f;
     s.add(0.0f, click);
-    Tone oof;
-    oof.wave = Wave::Triangle;
-    oof.hz = 240.0f;
-    oof.hzEnd = 150.0f;
-    oof.seconds = 0.16f;
-    oof.gain = 0.3f;
-    oof.attack = 0.01f;
-    oof.decay = 0.06f;
+    Tone oof = tone(Wave::Triangle, 240.0f, 150.0f, 0.16f, 0.3f, 0.01f, 0.06f);
     oof.lowpassHz = 1500.0f;
     s.add(0.03f, oof);
     return effect(s, sound::kHit);
@@ -171,12 +148,7 @@ Sound bat() {
     wings.release = 0.1f;
     s.add(0.0f, wings);
     for (float at : {0.04f, 0.16f}) {
-        Tone squeak;
-        squeak.hz = 2300.0f;
-        squeak.hzEnd = 3100.0f;
-        squeak.seconds = 0.07f;
-        squeak.gain = 0.35f;
-        squeak.attack = 0.004f;
+        Tone squeak = tone(Wave::Sine, 2300.0f, 3100.0f, 0.07f, 0.35f, 0.004f, 0.0f);
         squeak.vibratoHz = 45.0f;
         squeak.vibratoSemitones = 0.6f;
         squeak.release = 0.03f;
@@ -188,13 +160,7 @@ Sound bat() {
 // A short growl and a swipe of claws.
 Sound bear() {
     Score s(0.75f);
-    Tone growl;
-    growl.wave = Wave::Saw;
-    growl.hz = 92.0f;
-    growl.hzEnd = 70.0f;
-    growl.seconds = 0.55f;
-    growl.gain = 0.7f;
-    growl.attack = 0.05f;
+    Tone growl = tone(Wave::Saw, 92.0f, 70.0f, 0.55f, 0.7f, 0.05f, 0.0f);
     growl.release = 0.15f;
     growl.lowpassHz = 700.0f;
     growl.lowpassEndHz = 400.0f;
@@ -226,13 +192,7 @@ Sound explosion() {
     boom.decay = 0.35f;
     boom.release = 0.3f;
     s.add(0.0f, boom);
-    Tone sub;
-    sub.hz = 75.0f;
-    sub.hzEnd = 32.0f;
-    sub.seconds = 0.7f;
-    sub.gain = 0.8f;
-    sub.attack = 0.003f;
-    sub.decay = 0.2f;
+    Tone sub = tone(Wave::Sine, 75.0f, 32.0f, 0.7f, 0.8f, 0.003f, 0.2f);
     s.add(0.0f, sub);
     Dice d{37};
     for (int i = 0; i < 16; ++i) {
@@ -246,12 +206,7 @@ Sound explosion() {
 
 /// A bell-like note: a sine with a few soft harmonics, ringing out.
 Tone bell(float semitones, float seconds, float gain) {
-    Tone t;
-    t.hz = noteHz(semitones);
-    t.seconds = seconds;
-    t.gain = gain;
-    t.attack = 0.004f;
-    t.decay = seconds * 0.35f;
+    Tone t = tone(Wave::Sine, noteHz(semitones), 0.0f, seconds, gain, 0.004f, seconds * 0.35f);
     t.release = 0.08f;
     t.partials[0] = 0.35f;
     t.partials[1] = 0.12f;
@@ -276,26 +231,13 @@ Sound loseJingle() {
     Score s(1.5f);
     const float steps[] = {-2.0f, -3.0f, -4.0f};  // G4 F#4 F4
     for (int i = 0; i < 3; ++i) {
-        Tone t;
-        t.wave = Wave::Triangle;
-        t.hz = noteHz(steps[i]);
-        t.seconds = 0.26f;
-        t.gain = 0.5f;
-        t.attack = 0.01f;
-        t.decay = 0.2f;
+        Tone t = tone(Wave::Triangle, noteHz(steps[i]), 0.0f, 0.26f, 0.5f, 0.01f, 0.2f);
         t.release = 0.05f;
         t.lowpassHz = 2000.0f;
         t.partials[0] = 0.2f;
         s.add(0.24f * float(i), t);
     }
-    Tone last;
-    last.wave = Wave::Triangle;
-    last.hz = noteHz(-5.0f);  // E4
-    last.hzEnd = noteHz(-7.0f);
-    last.seconds = 0.75f;
-    last.gain = 0.55f;
-    last.attack = 0.01f;
-    last.decay = 0.4f;
+    Tone last = tone(Wave::Triangle, noteHz(-5.0f), noteHz(-7.0f), 0.75f, 0.55f, 0.01f, 0.4f);  // E4 down to D4
     last.release = 0.2f;
     last.vibratoHz = 5.5f;
     last.vibratoSemitones = 0.35f;
@@ -308,13 +250,7 @@ Sound loseJingle() {
 // A soft, short pop.
 Sound tap() {
     Score s(0.08f);
-    Tone pop;
-    pop.hz = 980.0f;
-    pop.hzEnd = 640.0f;
-    pop.seconds = 0.06f;
-    pop.gain = 0.7f;
-    pop.attack = 0.001f;
-    pop.decay = 0.015f;
+    Tone pop = tone(Wave::Sine, 980.0f, 640.0f, 0.06f, 0.7f, 0.001f, 0.015f);
     s.add(0.0f, pop);
     Tone click = noise(0.006f, 0.3f, 9000.0f, 3000.0f, 41);
     click.attack = 0.0005f;
@@ -346,12 +282,7 @@ Sound music() {
         const float at = float(b) * bar;
         const Chord& c = chords[b];
         for (float n : c.notes) {
-            Tone pad;
-            pad.wave = Wave::Triangle;
-            pad.hz = noteHz(n);
-            pad.seconds = bar + 0.6f;
-            pad.gain = 0.09f;
-            pad.attack = 0.5f;
+            Tone pad = tone(Wave::Triangle, noteHz(n), 0.0f, bar + 0.6f, 0.09f, 0.5f, 0.0f);
             pad.release = 0.7f;
             pad.lowpassHz = 1100.0f;
             pad.vibratoHz = 4.2f;
@@ -359,12 +290,7 @@ Sound music() {
             s.add(at, pad);
         }
         for (int k : {0, 2}) {
-            Tone bass;
-            bass.hz = noteHz(c.root);
-            bass.seconds = 1.1f;
-            bass.gain = 0.26f;
-            bass.attack = 0.01f;
-            bass.decay = 0.45f;
+            Tone bass = tone(Wave::Sine, noteHz(c.root), 0.0f, 1.1f, 0.26f, 0.01f, 0.45f);
             bass.release = 0.2f;
             bass.partials[0] = 0.25f;
             s.add(at + float(k) * beat, bass);
@@ -374,12 +300,7 @@ Sound music() {
                               c.notes[2] + 12, c.notes[1] + 12, c.notes[2] + 12, -100.0f};
         for (int e = 0; e < 8; ++e) {
             if (arp[e] < -50.0f) continue;
-            Tone pluck;
-            pluck.hz = noteHz(arp[e]);
-            pluck.seconds = 0.55f;
-            pluck.gain = e == 0 ? 0.13f : 0.1f;
-            pluck.attack = 0.003f;
-            pluck.decay = 0.16f;
+            Tone pluck = tone(Wave::Sine, noteHz(arp[e]), 0.0f, 0.55f, e == 0 ? 0.13f : 0.1f, 0.003f, 0.16f);
             pluck.release = 0.1f;
             pluck.partials[0] = 0.3f;
             pluck.partials[1] = 0.08f;
