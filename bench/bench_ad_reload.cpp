@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 constexpr int kFramesPerMinute = 60 * 60;
 
 std::size_t heapInUse() { return mallinfo2().uordblks; }

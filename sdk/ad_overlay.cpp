@@ -94,7 +94,7 @@ engine::Text* textOf(engine::Object* o) {
 
 }  // namespace
 
-AdMediation::Overlay::Overlay(AdMediation& ads, engine::World& world) : world_(world) {
+AdMediation::Overlay::Overlay(AdMediation& ads, engine::World& world) {
     auto tree = world.makeDetached(kRootName);
     engine::Object& root = *tree;
     auto& canvas = root.addComponent<engine::Canvas>();

@@ -283,7 +283,7 @@ TEST_F(StandInTest, AttributionKeepsOneInstancePerKeyAndSendsNothingWhileOptedOu
 TEST_F(StandInTest, GameAnalyticsSwitchesEventSubmission) {
     auto& ga = world.system<sdk::GameAnalytics>();
     EXPECT_TRUE(ga.eventSubmissionEnabled());
-    ga.setEnabledEventSubmission(false);
+    ga.setEventSubmissionEnabled(false);
     EXPECT_FALSE(ga.eventSubmissionEnabled());
     ga.initialize();
     ga.initialize();
