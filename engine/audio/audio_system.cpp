@@ -16,25 +16,22 @@ namespace {
 
 /// The sound libraries that SDL tries in turn print their own complaints on standard error
 /// (a machine without a sound card gets a screenful); the game says what came of it in its log.
+#ifndef __EMSCRIPTEN__
 class QuietStderr {
 public:
     QuietStderr() {
-#ifndef __EMSCRIPTEN__
         std::fflush(stderr);
         saved_ = dup(2);
         const int null = open("/dev/null", O_WRONLY);
         if (saved_ >= 0 && null >= 0) dup2(null, 2);
         if (null >= 0) close(null);
-#endif
     }
     ~QuietStderr() {
-#ifndef __EMSCRIPTEN__
         std::fflush(stderr);
         if (saved_ >= 0) {
             dup2(saved_, 2);
             close(saved_);
         }
-#endif
     }
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
@@ -42,6 +39,9 @@ public:
 private:
     int saved_ = -1;
 };
+#else
+struct QuietStderr {};  // the browser's audio says nothing on a terminal
+#endif
 
 void mixInto(void* mixer, Uint8* stream, int bytes) {
     static_cast<Mixer*>(mixer)->render(reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)));
@@ -101,7 +101,7 @@ bool AudioSystem::openDevice() {
     if (device_) return true;
     int started = 0;
     {
-        QuietStderr quiet;
+        [[maybe_unused]] QuietStderr quiet;
         started = SDL_InitSubSystem(SDL_INIT_AUDIO);
     }
     if (started != 0) {
@@ -124,7 +124,7 @@ bool AudioSystem::openDevice() {
     SDL_AudioSpec have{};
     // SDL converts to what the device takes, so the mix keeps one rate and layout everywhere.
     {
-        QuietStderr quiet;
+        [[maybe_unused]] QuietStderr quiet;
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     }
     if (!device_) {
