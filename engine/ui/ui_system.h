@@ -14,6 +14,7 @@ namespace engine {
 
 class Button;
 class Canvas;
+class FitHeight;
 class Object;
 class RichText;
 class ScrollView;
@@ -34,6 +35,8 @@ public:
     void remove(VerticalLayout* l);
     void add(ScrollView* v);
     void remove(ScrollView* v);
+    void add(FitHeight* f);
+    void remove(FitHeight* f);
     /// The named handlers that buttons call.
     UiActions& actions() { return actions_; }
     /// The sound every button tap plays (empty: none).
@@ -75,6 +78,7 @@ private:
     std::vector<Canvas*> canvases_;
     std::vector<VerticalLayout*> layouts_;
     std::vector<ScrollView*> scrollViews_;
+    std::vector<FitHeight*> fits_;
     mutable std::vector<Canvas*> sorted_;
     UiActions actions_;
     std::string clickSound_;

@@ -115,7 +115,7 @@ public:
     void pushedHideButton();
     /// The settings panel's sound switch: flips it, keeps it in the store under "pref_sound".
     void pushedSoundButton();
-    /// Shows the sound switch as it stands (icon and words) on "Canvas/ViewArea/Settings".
+    /// Shows the sound switch of the settings panel as it stands (its icon and colour).
     void showSoundSetting();
     /// Shows TEXT (the privacy policy's address) under the privacy button for a few seconds.
     void showPrivacyAddress(const std::string& text);

@@ -275,11 +275,10 @@ void MainCode::pushedSoundButton() {
 }
 
 void MainCode::showSoundSetting() {
-    engine::Object& button = overlayObject(kSoundButton);
-    engine::need(engine::need(button.findChild("icon"))->getComponent<engine::Image>())->icon =
-        sound_on_ ? "sound" : "sound_off";
-    engine::need(engine::need(button.findChild("label"))->getComponent<engine::Text>())->text =
-        sound_on_ ? "Sound: On" : "Sound: Off";
+    // A speaker on blue while sound plays, crossed out on grey while it is off.
+    engine::Image& image = *engine::need(overlayObject(kSoundButton).getComponent<engine::Image>());
+    image.icon = sound_on_ ? "sound" : "sound_off";
+    image.backdrop = sound_on_ ? glm::vec4(0.2f, 0.47f, 0.95f, 1.0f) : glm::vec4(0.55f, 0.58f, 0.66f, 1.0f);
 }
 
 void MainCode::bindOverlayHandlers() {

@@ -181,25 +181,23 @@ TEST(OverlayButtons, SoundSwitchMutesAndIsRememberedAcrossLaunches) {
         o.tw.world.shutdown();
     };
     auto looks = [](overlay_testing::Overlay& o) {
-        engine::Object& button = o.at("ViewArea/Settings/Panel/ButtonSound");
-        return button.findChild("icon")->getComponent<engine::Image>()->icon + " " +
-               button.findChild("label")->getComponent<engine::Text>()->text;
+        return o.at("ViewArea/Settings/Panel/ButtonSound").getComponent<engine::Image>()->icon;
     };
     launch([&](overlay_testing::Overlay& o, engine::KeyValueStore& saved) {
         // A first launch plays sound.
         EXPECT_FALSE(saved.hasKey(MainCode::kPrefSound));
         EXPECT_FALSE(o.tw.world.system<engine::AudioSystem>().muted());
-        EXPECT_EQ(looks(o), "sound Sound: On");
+        EXPECT_EQ(looks(o), "sound");
         o.main->pushedSettingButton();
         EXPECT_TRUE(o.tap("ViewArea/Settings/Panel/ButtonSound"));
         EXPECT_TRUE(o.tw.world.system<engine::AudioSystem>().muted());
-        EXPECT_EQ(looks(o), "sound_off Sound: Off");
+        EXPECT_EQ(looks(o), "sound_off");
         o.tw.frames(1);
     });
     launch([&](overlay_testing::Overlay& o, engine::KeyValueStore& saved) {
         EXPECT_EQ(saved.getInt(MainCode::kPrefSound, -1), 0);
         EXPECT_TRUE(o.tw.world.system<engine::AudioSystem>().muted());
-        EXPECT_EQ(looks(o), "sound_off Sound: Off");
+        EXPECT_EQ(looks(o), "sound_off");
         // The progress keys are as they always were.
         EXPECT_EQ(saved.getInt("data_active_count", 0), 2);
         EXPECT_TRUE(o.tap("ViewArea/Settings/Panel/ButtonSound"));
@@ -209,7 +207,7 @@ TEST(OverlayButtons, SoundSwitchMutesAndIsRememberedAcrossLaunches) {
     launch([&](overlay_testing::Overlay& o, engine::KeyValueStore& saved) {
         EXPECT_EQ(saved.getInt(MainCode::kPrefSound, -1), 1);
         EXPECT_FALSE(o.tw.world.system<engine::AudioSystem>().muted());
-        EXPECT_EQ(looks(o), "sound Sound: On");
+        EXPECT_EQ(looks(o), "sound");
     });
 }
 

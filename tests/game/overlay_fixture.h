@@ -37,9 +37,7 @@ inline const char* kOverlayScene = R"({"objects": [
         {"name": "ButtonClose", "components": [{"class": "Image"}, {"class": "Button", "onClick": "MainCode.pushedCloseButton"}]},
         {"name": "ButtonPP", "components": [{"class": "Image"}, {"class": "Button", "onClick": "MainCode.pushedPP0Button"}]},
         {"name": "Panel", "children": [
-          {"name": "ButtonSound", "components": [{"class": "Image"}, {"class": "Button", "onClick": "MainCode.pushedSoundButton"}],
-           "children": [{"name": "icon", "components": [{"class": "Image", "icon": "sound"}]},
-                        {"name": "label", "components": [{"class": "Text"}]}]},
+          {"name": "ButtonSound", "components": [{"class": "Image", "icon": "sound"}, {"class": "Button", "onClick": "MainCode.pushedSoundButton"}]},
           {"name": "Address", "active": false, "components": [{"class": "Text"}]}]}]}]}]},
   {"name": "Stage", "position": [0.5, 0, 2], "children": [{"name": "text", "components": [{"class": "TextMesh"}]}]},
   {"name": "Start"},
