@@ -70,8 +70,12 @@ public:
 
 private:
     void releasePass(const char* group, bool blocks);
+    /// Holds the scratch of the pen this frame, as loud as the tip moves fast.
+    void scratch(const glm::vec3& at);
 
     engine::Ref<TriggerCode> markTrigger_;
+    glm::vec3 penLast_{0.0f};
+    long penFrame_ = -2;  ///< the frame in which the pen last met the surface
 };
 
 }  // namespace game
