@@ -96,6 +96,8 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
                 error = "--assess needs a stage number from 1 to 27, or all";
                 return false;
             }
+        } else if (a == "--stage-table") {
+            if (!value(out.stageTableTracks)) return false;
         } else if (a == "--out") {
             if (!value(out.outFile)) return false;
         } else if (a == "--seconds") {
