@@ -13,11 +13,13 @@
 #include "app/options.h"
 #include "app/replay.h"
 #include "app/url_opener.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/headless/headless_backend.h"
 #include "engine/scene/content_check.h"
 #include "engine/scene/content_library.h"
 #include "engine/scene/settings_file.h"
+#include "engine/store/data_dir_lock.h"
 #include "engine/store/key_value_store.h"
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
@@ -49,8 +51,20 @@ std::string operatingSystem() {
     return std::string(u.sysname) + " " + u.release;
 }
 
-int dumpStore(engine::KeyValueStore& store) {
-    store.forEach([](const std::string& key, engine::KeyValueStore::Type type, int i, const std::string& s) {
+// A second game on the same data folder stops with this status, having touched nothing.
+constexpr int kExitAlreadyRunning = 3;
+
+/// Prints every saved key. Reads the store as it is, while a game may be playing on it: takes
+/// no lock, creates nothing and writes nothing (not even the log file).
+int dumpStore(const std::string& dataDir) {
+    engine::Log log;
+    std::string error;
+    auto store = engine::SqliteStore::openForReading(dataDir + "/progress.db", log, error);
+    if (!store) {
+        std::cerr << "strokefall: " << error << "\n";
+        return 2;
+    }
+    store->forEach([](const std::string& key, engine::KeyValueStore::Type type, int i, const std::string& s) {
         if (type == engine::KeyValueStore::Type::Int) std::cout << key << "\tint\t" << i << "\n";
         else std::cout << key << "\tstring\t" << s << "\n";
     });
@@ -85,15 +99,9 @@ int main(int argc, char** argv) {
     }
 
     const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec) {
-        std::cerr << "strokefall: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
-        return 2;
-    }
+    if (opt.dumpStore) return dumpStore(dataDir);
 
     engine::World world;
-    world.log().attachFile(dataDir + "/strokefall.log");
     engine::Application& appInfo = world.application();
     appInfo.version = STROKEFALL_VERSION;
     appInfo.operatingSystem = operatingSystem();
@@ -111,6 +119,28 @@ int main(int argc, char** argv) {
         std::cout << (faults.empty() ? "content: all files load\n" : "content: faults found\n");
         return faults.empty() ? 0 : 1;
     }
+
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) {
+        std::cerr << "strokefall: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
+        return 2;
+    }
+    // Before anything in the folder is touched: the log, the store, the events.
+    std::unique_ptr<engine::DataDirLock> dataLock;
+    switch (engine::DataDirLock::acquire(dataDir, dataLock, error)) {
+        case engine::DataDirLock::Result::Acquired:
+            break;
+        case engine::DataDirLock::Result::Held:
+            std::cerr << "strokefall: the game is already running with the data folder " << dataDir
+                      << (error.empty() ? "" : " (" + error + ")")
+                      << "; close it first, or give this one another --data-dir\n";
+            return kExitAlreadyRunning;
+        case engine::DataDirLock::Result::Failed:
+            std::cerr << "strokefall: " << error << "\n";
+            return 2;
+    }
+    world.log().attachFile(dataDir + "/strokefall.log");
     if (!engine::readSettingsFile(appInfo.contentDir + "/settings.json", appInfo.settings, error) ||
         (!opt.configFile.empty() && !engine::readSettingsFile(opt.configFile, appInfo.settings, error))) {
         std::cerr << "strokefall: " << error << "\n";
@@ -122,7 +152,6 @@ int main(int argc, char** argv) {
         std::cerr << "strokefall: " << error << "\n";
         return 2;
     }
-    if (opt.dumpStore) return dumpStore(*store);
     world.setStore(store.get());
 
     engine::ComponentRegistry registry;
