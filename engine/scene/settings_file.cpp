@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/content_library.h"
+#include "engine/scene/json_limits.h"
 
 namespace engine {
 
@@ -38,6 +39,10 @@ bool parseSettings(const std::string& text, const std::string& name, std::map<st
     auto doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         error = name + ": expected a JSON object of settings";
+        return false;
+    }
+    if (std::string why; !checkJsonNesting(doc, why)) {
+        error = name + ": " + why;
         return false;
     }
     // Flattened into a copy first, so a faulty file changes nothing.
