@@ -23,8 +23,17 @@
 #include "engine/store/key_value_store.h"
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
+#include "game/known_settings.h"
+#include "tools/commands.h"
 
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/fetch_http_client.h"
+#include "engine/platform/web/web_backend.h"
+#include "engine/platform/web/web_page.h"
+#else
+#include "engine/net/threaded_http_client.h"
 #include "engine/platform/sdl2/sdl_backend.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -51,6 +60,14 @@ std::string operatingSystem() {
     return std::string(u.sysname) + " " + u.release;
 }
 
+/// Checks a settings file against the game's known settings, scene names against CONTENT.
+void checkSettingsFile(const std::string& file, const engine::ContentLibrary& content, engine::SettingsReport& report) {
+    std::string text;
+    if (!engine::ContentLibrary::readFile(file, text)) return;  // reading reports it
+    engine::checkSettings(text, file, game::knownSettings(),
+                          [&](const std::string& scene) { return content.has(scene); }, report);
+}
+
 // A second game on the same data folder stops with this status, having touched nothing.
 constexpr int kExitAlreadyRunning = 3;
 
@@ -71,18 +88,40 @@ int dumpStore(const std::string& dataDir) {
     return 0;
 }
 
+/// What one run owns. In the browser it outlives main: the page's animation frames go on running
+/// the world after main has returned.
+struct Session {
+    std::unique_ptr<engine::DataDirLock> dataLock;  // held while the game runs
+    engine::World world;
+    engine::ComponentRegistry registry;
+    std::unique_ptr<engine::ContentLibrary> content;
+    std::unique_ptr<engine::SqliteStore> store;
+    engine::HeadlessBackend headless;
+#ifdef __EMSCRIPTEN__
+    engine::WebBackend page;
+#endif
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     app::Options opt;
     std::string error;
     if (!app::parseOptions(argc, argv, opt, error)) {
-        std::cerr << "strokefall: " << error << "\n" << app::usage();
+        std::cerr << "strokefall: " << error << "\n(strokefall --help lists the options)\n";
         return 2;
     }
     if (opt.help) {
         std::cout << app::usage();
         return 0;
+    }
+    if (opt.solveStage > 0 || !opt.assessStages.empty()) {
+        tools::ToolOptions t;
+        t.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
+        t.outFile = opt.outFile;
+        t.seconds = opt.seconds;
+        t.threads = opt.threads;
+        return opt.solveStage > 0 ? tools::solveCommand(opt.solveStage, t) : tools::assessCommand(opt.assessStages, t);
     }
 
     engine::PointerTrack track;
@@ -101,20 +140,33 @@ int main(int argc, char** argv) {
     const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
     if (opt.dumpStore) return dumpStore(dataDir);
 
-    engine::World world;
+    auto session = std::make_unique<Session>();
+    engine::World& world = session->world;
     engine::Application& appInfo = world.application();
     appInfo.version = STROKEFALL_VERSION;
     appInfo.operatingSystem = operatingSystem();
     appInfo.dataDir = dataDir;
     appInfo.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
     appInfo.openUrl = [](const std::string& url) { return app::openUrl(url); };
+#ifdef __EMSCRIPTEN__
+    appInfo.http = std::make_shared<engine::net::FetchHttpClient>();
+#else
+    appInfo.http = std::make_shared<engine::net::ThreadedHttpClient>("strokefall/" + appInfo.version);
+#endif
+
+    game::registerAllComponents(session->registry);
+    session->content = std::make_unique<engine::ContentLibrary>(appInfo.contentDir, session->registry);
+    engine::ContentLibrary& content = *session->content;
+    const std::string shippedSettings = appInfo.contentDir + "/settings.json";
 
     if (opt.checkContent) {
-        engine::ComponentRegistry registry;
-        game::registerAllComponents(registry);
-        engine::ContentLibrary content(appInfo.contentDir, registry);
         world.log().setEchoToStderr(false);
         auto faults = engine::checkAllContent(world, content);
+        // The shipped settings must be known to the game, each of the right kind.
+        engine::SettingsReport report;
+        checkSettingsFile(shippedSettings, content, report);
+        for (auto& f : report.errors) faults.push_back(f);
+        for (auto& f : report.warnings) faults.push_back(f);
         for (auto& f : faults) std::cerr << f << "\n";
         std::cout << (faults.empty() ? "content: all files load\n" : "content: faults found\n");
         return faults.empty() ? 0 : 1;
@@ -127,8 +179,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Before anything in the folder is touched: the log, the store, the events.
-    std::unique_ptr<engine::DataDirLock> dataLock;
-    switch (engine::DataDirLock::acquire(dataDir, dataLock, error)) {
+    switch (engine::DataDirLock::acquire(dataDir, session->dataLock, error)) {
         case engine::DataDirLock::Result::Acquired:
             break;
         case engine::DataDirLock::Result::Held:
@@ -141,25 +192,60 @@ int main(int argc, char** argv) {
             return 2;
     }
     world.log().attachFile(dataDir + "/strokefall.log");
-    if (!engine::readSettingsFile(appInfo.contentDir + "/settings.json", appInfo.settings, error) ||
-        (!opt.configFile.empty() && !engine::readSettingsFile(opt.configFile, appInfo.settings, error))) {
-        std::cerr << "strokefall: " << error << "\n";
-        return 2;
+    // Where the player's things are, first; in a window the game's own diagnostics then stay in
+    // the log file unless asked for.
+    std::cerr << "Strokefall " << STROKEFALL_VERSION << ": progress is saved in " << dataDir
+              << "/progress.db\nThe log is kept in " << dataDir << "/strokefall.log\n";
+    if (!opt.headless && !opt.verbose) world.log().setEchoToStderr(false);
+    {
+        engine::SettingsReport report;
+        for (const std::string& file : {shippedSettings, opt.configFile}) {
+            if (file.empty()) continue;
+            if (!engine::readSettingsFile(file, appInfo.settings, error)) {
+                std::cerr << "strokefall: " << error << "\n";
+                return 2;
+            }
+            checkSettingsFile(file, content, report);
+        }
+        for (auto& w : report.warnings) {
+            world.log().line("settings: warning: " + w);
+            if (!world.log().echoesToStderr()) std::cerr << "settings: warning: " << w << "\n";
+        }
+        if (!report.errors.empty()) {
+            for (auto& e : report.errors) std::cerr << "strokefall: " << e << "\n";
+            return 2;
+        }
     }
 
-    auto store = engine::SqliteStore::open(dataDir + "/progress.db", world.log(), error);
+    auto& store = session->store;
+    store = engine::SqliteStore::open(dataDir + "/progress.db", world.log(), error);
     if (!store) {
         std::cerr << "strokefall: " << error << "\n";
         return 2;
     }
     world.setStore(store.get());
 
-    engine::ComponentRegistry registry;
-    game::registerAllComponents(registry);
-    engine::ContentLibrary content(appInfo.contentDir, registry);
     world.setSceneSource(&content);
 
-    engine::HeadlessBackend headless;
+    engine::HeadlessBackend& headless = session->headless;
+#ifdef __EMSCRIPTEN__
+    // In a page the canvas is the window; under node every run is headless.
+    if (!engine::web::inBrowser()) opt.headless = true;
+    engine::WebBackend& page = session->page;
+    std::unique_ptr<engine::Backend> window;  // pictures come from the page, not from a window
+    if (opt.headless) {
+        world.setBackend(&headless);
+    } else {
+        if (!page.open(world, error)) {
+            engine::web::showPageMessage("Strokefall needs WebGL 2, which this browser does not offer.");
+            std::cerr << "strokefall: " << error << "\n";
+            return 1;
+        }
+        world.setBackend(&page);
+        appInfo.operatingSystem = engine::web::browserDescription();
+        store->setAfterCommit(engine::web::persistData);
+    }
+#else
     std::unique_ptr<engine::SdlBackend> window;
     if (opt.headless) {
         world.setBackend(&headless);
@@ -175,12 +261,20 @@ int main(int argc, char** argv) {
         window->setCaptureFrames(!opt.screenshotFile.empty());
         world.setBackend(window.get());
     }
+#endif
     // The last frame drawn, when a screenshot was asked for.
     auto saveScreenshot = [&] {
+#ifndef __EMSCRIPTEN__
         if (!window || opt.screenshotFile.empty() || window->saveScreenshot(opt.screenshotFile)) return true;
         std::cerr << "strokefall: could not write " << opt.screenshotFile << "\n";
         return false;
+#else
+        return true;
+#endif
     };
+
+    game::runLaunchSteps(world);
+    if (!opt.deeplink.empty()) appInfo.deeplinks.push_back(opt.deeplink);
 
     if (!opt.replayFile.empty()) {
         // A replay with a window shows the play; --frames cuts it short (for screenshots).
@@ -190,12 +284,26 @@ int main(int argc, char** argv) {
     }
 
     if (!world.loadSceneNow("intro")) {
-        std::cerr << "strokefall: the entry scene could not be loaded (see the log)\n";
+        std::cerr << "strokefall: the entry scene could not be loaded: " << world.sceneLoadError() << "\n";
         return 1;
     }
-    if (opt.frames >= 0) world.runFrames(opt.frames);
-    else
-        while (!world.quitRequested()) world.runFrame();
+#ifdef __EMSCRIPTEN__
+    if (opt.frames < 0 && !opt.headless) {
+        page.run(world);
+        (void)session.release();  // the page runs it from now on
+        return 0;
+    }
+#endif
+    // A scene that cannot be loaded leaves nothing to play: say so and stop rather than go on
+    // showing an empty window.
+    for (long frame = 0; (opt.frames < 0 || frame < opt.frames) && !world.quitRequested(); ++frame) {
+        world.runFrame();
+        if (!world.sceneLoadError().empty()) {
+            world.shutdown();
+            std::cerr << "strokefall: " << world.sceneLoadError() << " (the content is broken; see the log)\n";
+            return 1;
+        }
+    }
     const bool shot = saveScreenshot();
     world.shutdown();
     return shot ? 0 : 1;

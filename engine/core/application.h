@@ -1,9 +1,15 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
+
+namespace net {
+class HttpClient;
+}
 
 /// Facts and services of the running application that the platform supplies.
 struct Application {
@@ -27,6 +33,11 @@ struct Application {
     std::function<bool(const std::string&)> openUrl;
     /// Asks the device for a short haptic pulse; empty where there is none.
     std::function<void()> hapticPulse;
+    /// The network client (see engine/net/http_client.h); null where the game may not fetch.
+    std::shared_ptr<net::HttpClient> http;
+    /// Deep links (addresses the application was opened with or has been handed since), oldest
+    /// first; the game's deep-link receiver takes them out.
+    std::vector<std::string> deeplinks;
 };
 
 }  // namespace engine

@@ -47,7 +47,7 @@ void World::frame(double realSeconds) {
     const double step = time_.fixedDeltaTime;
     while (fixedAccumulator_ + 1e-6 >= step) {
         fixedAccumulator_ -= step;
-        for (auto& s : systems_) s->fixedStep(time_.fixedDeltaTime);
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(time_.fixedDeltaTime);
         flushDestroyed();
     }
 
@@ -57,7 +57,8 @@ void World::frame(double realSeconds) {
     scheduler_.runDue();
     flushDestroyed();
 
-    for (auto& s : systems_) s->lateUpdate(time_.deltaTime);
+    // By index: a handler run from a system (a button's) may create another system.
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateUpdate(time_.deltaTime);
     flushDestroyed();
 
     sceneChanged_ = false;
@@ -68,7 +69,7 @@ void World::frame(double realSeconds) {
 
     frameDrawn_ = !headless() && !sceneChanged_;
     if (frameDrawn_)
-        for (auto& s : systems_) s->render();
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
     ++time_.frameCount;
 }
 
@@ -282,7 +283,8 @@ void World::performSceneLoad() {
     std::string name = std::move(pendingScene_);
     pendingScene_.clear();
     if (!sceneSource_ || !sceneSource_->has(name)) {
-        log_.line("scene load failed: no scene named \"" + name + "\"");
+        sceneLoadError_ = "scene load failed: no scene named \"" + name + "\"";
+        log_.line(sceneLoadError_);
         return;
     }
     for (const Survivor& kept : survivors_)
@@ -299,11 +301,13 @@ void World::performSceneLoad() {
     std::vector<std::unique_ptr<Object>> fresh;
     std::string error;
     if (!sceneSource_->build(*this, name, fresh, error)) {
-        log_.line("scene load failed: " + error);
+        sceneLoadError_ = "scene load failed: " + error;
+        log_.line(sceneLoadError_);
         return;
     }
+    sceneLoadError_.clear();
     flushDestroyed();
-    for (auto& s : systems_) s->beforeSceneChange();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeSceneChange();
     std::vector<Object*> doomed;
     for (auto& r : roots_)
         if (!survivesSceneLoads(*r)) doomed.push_back(r.get());

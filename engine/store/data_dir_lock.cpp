@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
 #ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 #endif
 
 namespace engine {
@@ -18,8 +19,6 @@ DataDirLock::Result DataDirLock::acquire(const std::string&, std::unique_ptr<Dat
     lock.reset(new DataDirLock(-1));
     return Result::Acquired;
 }
-
-DataDirLock::~DataDirLock() = default;
 
 #else
 
@@ -69,10 +68,10 @@ DataDirLock::Result DataDirLock::acquire(const std::string& dir, std::unique_ptr
     return Result::Acquired;
 }
 
+#endif
+
 DataDirLock::~DataDirLock() {
     if (fd_ >= 0) ::close(fd_);
 }
-
-#endif
 
 }  // namespace engine

@@ -61,15 +61,16 @@ public:
     void forEach(const std::function<void(const std::string& key, Type type, int intValue,
                                           const std::string& stringValue)>& visit) const override;
 
+    /// Calls HOOK after every commit that wrote changes (the browser copies the file to lasting
+    /// storage then).
+    void setAfterCommit(std::function<void()> hook) { afterCommit_ = std::move(hook); }
+
     /// The file this store lives in.
     const std::string& path() const { return path_; }
     /// Where the damaged file found at open was moved, or empty when the file was sound.
     const std::string& movedAsidePath() const { return movedAside_; }
     /// Whether the store never writes (a newer version's file, or opened for reading).
     bool readOnly() const { return readOnly_; }
-    /// Called after every commit that wrote something (a platform whose file system needs an
-    /// explicit flush to persistent storage hooks in here).
-    void setAfterCommit(std::function<void()> hook) { afterCommit_ = std::move(hook); }
 
 private:
     SqliteStore(sqlite3* db, std::string path, Log& log);

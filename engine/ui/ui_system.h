@@ -31,6 +31,8 @@ public:
     void remove(Canvas* c);
     void add(VerticalLayout* l);
     void remove(VerticalLayout* l);
+    void add(ScrollView* v);
+    void remove(ScrollView* v);
     /// The named handlers that buttons call.
     UiActions& actions() { return actions_; }
 
@@ -65,10 +67,11 @@ private:
     template <class Fn>
     void walk(const Canvas& c, bool visual, Fn& fn) const;
     const std::vector<Canvas*>& sortedCanvases() const;
-    void paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha);
+    void paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha, const Rect& clip);
 
     std::vector<Canvas*> canvases_;
     std::vector<VerticalLayout*> layouts_;
+    std::vector<ScrollView*> scrollViews_;
     mutable std::vector<Canvas*> sorted_;
     UiActions actions_;
     Ref<Button> pressed_;

@@ -84,6 +84,8 @@ public:
     void showStage(bool flag, int num);
     /// Places the stage label at 85 % of the fitted view's half-height and shows it.
     void setStatus();
+    /// Only the placing part of `setStatus`: again after the camera is refitted to a new screen.
+    void placeStage();
     /// Disables the settings and retry buttons' images in clean-screen mode, enables them otherwise.
     void hideUIButton();
     void showLogoSuccess(bool flag);

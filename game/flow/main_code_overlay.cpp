@@ -10,6 +10,7 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/clip_player.h"
 #include "engine/core/object.h"
+#include "engine/core/web_address.h"
 #include "engine/core/world.h"
 #include "engine/render/text_mesh.h"
 #include "engine/ui/button.h"
@@ -58,20 +59,6 @@ bool parseInt(const std::string& s, int& out) {
     return true;
 }
 
-bool isWebAddress(const std::string& url) {
-    auto startsWith = [&](const char* p) {
-        std::size_t n = std::char_traits<char>::length(p);
-        if (url.size() <= n) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
-        return true;
-    };
-    if (!startsWith("http://") && !startsWith("https://")) return false;
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f) return false;
-    return true;
-}
-
 }  // namespace
 
 // ---- lookups ------------------------------------------------------------------------------
@@ -115,14 +102,18 @@ void MainCode::showStage(bool flag, int num) {
 }
 
 void MainCode::setStatus() {
+    placeStage();
+    showStage(true, current_stage);
+    hideUIButton();
+}
+
+void MainCode::placeStage() {
     // The class-wide size: 5 until a fitting camera has started.
     const float s = FixAspectFor2DCamera::camera_orthographic_size;
     engine::Transform& t = objectStage->transform();
     glm::vec3 p = t.position();
     p.y = s / 100.0f * 85.0f;
     t.setPosition(p);
-    showStage(true, current_stage);
-    hideUIButton();
 }
 
 void MainCode::hideUIButton() {
@@ -130,9 +121,26 @@ void MainCode::hideUIButton() {
     engine::need(overlayObject(kButtonRetry).getComponent<engine::Button>())->setImageEnabled(!hide);
 }
 
+namespace {
+
+/// The overlay root is hidden without its pictures' out clips having run (hiding stops their
+/// animation): a picture that was up when the root went away still stands at full size. Before
+/// the root shows again both pictures are put where their out clips end, so an out clip started
+/// now has nothing to bring off screen and no earlier verdict flashes under the new one.
+void settlePicturesOfHiddenLogo(engine::Object& logo) {
+    if (logo.activeSelf()) return;
+    for (const char* name : {"anim_goodjob", "anim_failed"})
+        if (engine::Object* picture = logo.findChild(name))
+            if (auto* player = picture->getComponent<engine::ClipPlayer>())
+                player->skipToEnd(std::string(name) + "_out");
+}
+
+}  // namespace
+
 void MainCode::showLogoSuccess(bool flag) {
     engine::Object& logo = *objectLogo;
     if (flag) {
+        settlePicturesOfHiddenLogo(logo);
         logo.setActive(true);
         if (hide) return;
         setAnimation(logo.findChild("anim_goodjob"), "anim_goodjob_in");
@@ -150,6 +158,7 @@ void MainCode::showLogoMiss(bool flag) {
         return;
     }
     engine::Object& logo = *objectLogo;
+    settlePicturesOfHiddenLogo(logo);
     logo.setActive(true);
     if (hide) return;
     setAnimation(logo.findChild("anim_goodjob"), "anim_goodjob_out");
@@ -221,7 +230,7 @@ void MainCode::pushedCloseButton() {
 void MainCode::pushedPP0Button() {
     const std::string url = world().application().setting("privacy_policy_url");
     // Only web addresses leave the game, and never through a shell (the launcher's rule too).
-    if (!isWebAddress(url)) {
+    if (!engine::isWebAddress(url)) {
         log("### privacy policy address refused");
         return;
     }
