@@ -6,6 +6,7 @@
 #include "engine/input/track_player.h"
 #include "engine/store/key_value_store.h"
 #include "game/flow/game_code.h"
+#include "game/services/start_route.h"
 
 namespace tools {
 namespace {
@@ -99,6 +100,7 @@ TrackOutcome playTrack(engine::World& world, engine::KeyValueStore& store, const
         world.setBackend(nullptr);
         return out;
     }
+    game::enterLaunchStageDirectly(world);
     // A stage that never comes up within a minute of play leaves the verdict undecided.
     const long waitLimit = 3600;
     for (long frame = 0; !world.quitRequested(); ++frame) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -13,6 +14,7 @@ namespace engine {
 
 class Button;
 class Canvas;
+class FitHeight;
 class Object;
 class RichText;
 class ScrollView;
@@ -33,8 +35,12 @@ public:
     void remove(VerticalLayout* l);
     void add(ScrollView* v);
     void remove(ScrollView* v);
+    void add(FitHeight* f);
+    void remove(FitHeight* f);
     /// The named handlers that buttons call.
     UiActions& actions() { return actions_; }
+    /// The sound every button tap plays (empty: none).
+    void setClickSound(std::string name) { clickSound_ = std::move(name); }
 
     /// Rectangle in pixels of an overlay object under a shown canvas; false when it is not under
     /// one or is hidden.
@@ -72,8 +78,10 @@ private:
     std::vector<Canvas*> canvases_;
     std::vector<VerticalLayout*> layouts_;
     std::vector<ScrollView*> scrollViews_;
+    std::vector<FitHeight*> fits_;
     mutable std::vector<Canvas*> sorted_;
     UiActions actions_;
+    std::string clickSound_;
     Ref<Button> pressed_;
     bool pressedOver_ = false;
     Ref<Object> pressedObject_;

@@ -28,7 +28,8 @@ public:
     static constexpr double kTimeoutSeconds = 5.0;
 
     KivoDeveloperType DeveloperType = KivoDeveloperType::Type0;
-    std::string LaunchSceneName = "stage1";
+    /// Empty: the setting "launch_scene", else "stage1".
+    std::string LaunchSceneName;
     engine::Ref<KivoConsentDialog> _mConsentDialog;
     engine::Ref<KivoConsentErrorDialog> _mErrorDialog;
     ProgressStatus _mStatus = ProgressStatus::None;

@@ -78,12 +78,12 @@ void KivoOptOut::TenjinOptIn(engine::World& world) {
 
 void KivoOptOut::GameAnalyticsOptOut(engine::World& world) {
     logLine(world, "### KivoOptOut : GameAnalyticsOptOut");
-    world.system<sdk::GameAnalytics>().setEnabledEventSubmission(false);
+    world.system<sdk::GameAnalytics>().setEventSubmissionEnabled(false);
 }
 
 void KivoOptOut::GameAnalyticsOptIn(engine::World& world) {
     logLine(world, "### KivoOptOut : GameAnalyticeOptIn");
-    world.system<sdk::GameAnalytics>().setEnabledEventSubmission(true);
+    world.system<sdk::GameAnalytics>().setEventSubmissionEnabled(true);
 }
 
 void KivoOptOut::FacebookOptOut(engine::World& world) {
@@ -128,6 +128,9 @@ void KivoOptOutButton::describe(engine::FieldSet<KivoOptOutButton>& f) {
 
 void KivoOptOutButton::awake() {
     world().system<engine::UiSystem>().actions().bindMethod(*this, "KivoOptOutButton", "OnClick", &KivoOptOutButton::OnClick);
+    // Shown with the settings panel, the toggle is drawn in that very frame: settle its face now
+    // rather than show the default one until its first frame.
+    start();
 }
 
 void KivoOptOutButton::start() {
