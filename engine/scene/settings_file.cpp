@@ -152,6 +152,10 @@ void checkSettings(const std::string& text, const std::string& name, const std::
                    const std::function<bool(const std::string&)>& sceneExists, SettingsReport& report) {
     auto doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return;
+    if (std::string why; !checkJsonNesting(doc, why)) {
+        report.errors.push_back(name + ": " + why);
+        return;
+    }
     auto leaf = [&](const std::string& key, const std::string&, const json& value) {
         const std::string where = name + ": \"" + key + "\"";
         const SettingRule* rule = findSettingRule(rules, key);
