@@ -193,6 +193,8 @@ TEST(ConsentGate, TheErrorDialogBlocksTapsOnlyWhileShownAndRetryAsksAgain) {
     ASSERT_TRUE(g.runUntil([&] { return g.left(); }));
     EXPECT_EQ(server.seen().size(), 1u);
     EXPECT_EQ(g.logCount("### KivoConsent 同意不要"), 1);
+    for (const auto& line : g.tw.world.log().captured())
+        EXPECT_EQ(line.find("no receiver"), std::string::npos) << line;
 }
 
 TEST(ConsentGate, TheShippedSceneReadsItsDeveloperTextWithLinks) {
