@@ -121,6 +121,7 @@ Object& World::adopt(std::unique_ptr<Object> tree, Object* parent) {
         ref.parent_ = nullptr;
         roots_.push_back(std::move(tree));
     }
+    ref.transform().parentChanged();
     if (ref.activeInHierarchy()) wake(ref);
     return ref;
 }
@@ -146,9 +147,11 @@ Object* World::spawn(const Template& tmpl, const glm::vec3& position, const glm:
     // Place before waking, so awake sees the spawned pose.
     if (parent) {
         ref.parent_ = parent;
+        ref.transform().parentChanged();
         ref.transform().setPosition(position);
         ref.transform().setRotation(rotation);
         ref.parent_ = nullptr;
+        ref.transform().parentChanged();
     } else {
         ref.transform().setLocalPosition(position);
         ref.transform().setLocalRotation(rotation);

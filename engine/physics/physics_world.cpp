@@ -582,6 +582,8 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     b.written_ = true;
     b.writtenLocalPos_ = b.transform().localPosition();
     b.writtenLocalRot_ = b.transform().localRotation();
+    b.seen_ = true;
+    b.seenRevision_ = b.transform().revision();
 }
 
 void PhysicsWorld::placeStandalone(Collider& c) {
@@ -629,6 +631,8 @@ void PhysicsWorld::placeStandalone(Collider& c) {
     o.setInterpolationWorldTransform(o.getWorldTransform());
     c.lastPos_ = p;
     c.lastRot_ = q;
+    c.seen_ = true;
+    c.seenRevision_ = c.transform().revision();
     impl_->world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     o.forceActivationState(ACTIVE_TAG);
     c.awakeNext_ = true;
@@ -786,20 +790,32 @@ void PhysicsWorld::sync() {
 // --- stepping ------------------------------------------------------------------------------
 
 void PhysicsWorld::prepareStep(float dt) {
+    // Only what moved is looked at: a Transform's revision tells whether its world pose or scale
+    // may have changed since the simulation last took it in.
     for (Rigidbody* b : impl_->bodies) {
         if (!b->inWorld_) continue;
         btRigidBody& body = *b->body_;
         Transform& t = b->transform();
-        for (Collider* c : b->solids_)
+        for (Collider* c : b->solids_) {
+            const std::uint32_t rev = c->transform().revision();
+            if (c->seen_ && c->seenRevision_ == rev) continue;
+            c->seen_ = true;
+            c->seenRevision_ = rev;
             if (c->transform().lossyScale() != c->shapeScale_) {
                 c->shapeDirty_ = true;
                 dirty_ = true;
             }
+        }
         if (b->builtKinematic_) {
+            const bool swept = b->hasMovePos_ || b->hasMoveRot_;
+            if (!swept && b->seen_ && b->seenRevision_ == t.revision()) {
+                // Still, and placed where the simulation has it already.
+                b->preStepVelocity_ = glm::vec3(0.0f);
+                continue;
+            }
             const glm::vec3 p = b->hasMovePos_ ? b->movePos_ : t.position();
             const glm::quat q = b->hasMoveRot_ ? b->moveRot_ : t.rotation();
             const btTransform pose = bt(p + q * b->com_, q);
-            const bool swept = b->hasMovePos_ || b->hasMoveRot_;
             // A move sweeps: Bullet derives the pushing velocity from the last pose to this one.
             // Following a Transform edit is a placement and pushes nothing. A still kinematic
             // body may sleep, so that what rests on it can sleep too.
@@ -810,6 +826,9 @@ void PhysicsWorld::prepareStep(float dt) {
             if (!swept) body.setInterpolationWorldTransform(pose);
             b->preStepVelocity_ = swept ? (p - b->lastKinematicPos_) / dt : glm::vec3(0.0f);
             b->lastKinematicPos_ = p;
+            // A swept pose came from the move, not from the Transform.
+            b->seen_ = !swept;
+            b->seenRevision_ = t.revision();
             continue;
         }
         b->preStepVelocity_ = gl(body.getLinearVelocity());
@@ -839,20 +858,26 @@ void PhysicsWorld::prepareStep(float dt) {
     bool staticMoved = false;
     for (Collider* c : impl_->colliders) {
         if (!c->inWorld_) continue;
-        glm::vec3 p, scale;
-        glm::quat q;
-        colliderPose(*c, p, q, &scale);
-        if (scale != c->shapeScale_) {
-            // Rescaled (a scale punch): the shape is rebuilt at the next step.
-            c->shapeDirty_ = true;
-            dirty_ = true;
-        }
-        const bool moved = p != c->lastPos_ || q != c->lastRot_;
-        if (moved) {
-            c->lastPos_ = p;
-            c->lastRot_ = q;
-            c->standalone_->setWorldTransform(bt(p, q));
-            if (!c->attached_ && !c->isTrigger_) staticMoved = true;
+        bool moved = false;
+        const std::uint32_t rev = c->transform().revision();
+        if (!c->seen_ || c->seenRevision_ != rev) {
+            c->seen_ = true;
+            c->seenRevision_ = rev;
+            glm::vec3 p, scale;
+            glm::quat q;
+            colliderPose(*c, p, q, &scale);
+            if (scale != c->shapeScale_) {
+                // Rescaled (a scale punch): the shape is rebuilt at the next step.
+                c->shapeDirty_ = true;
+                dirty_ = true;
+            }
+            moved = p != c->lastPos_ || q != c->lastRot_;
+            if (moved) {
+                c->lastPos_ = p;
+                c->lastRot_ = q;
+                c->standalone_->setWorldTransform(bt(p, q));
+                if (!c->attached_ && !c->isTrigger_) staticMoved = true;
+            }
         }
         // Pairs where neither side moves need no narrow phase: a standalone collider is awake
         // while it moves, rides an awake dynamic body, or has just entered the simulation.

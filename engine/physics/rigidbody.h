@@ -143,6 +143,9 @@ private:
     glm::vec3 lockedPos_{0.0f};  // the object's position when the locks were set
     glm::vec3 preStepVelocity_{0.0f};
     glm::vec3 lastKinematicPos_{0.0f};
+    // Kinematic: the Transform revision the simulation's pose was last taken from.
+    std::uint32_t seenRevision_ = 0;
+    bool seen_ = false;
     glm::quat lockedRot_{1.0f, 0.0f, 0.0f, 0.0f};
     bool ignoreEdits_ = false;
 };
