@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -946,7 +947,10 @@ void PhysicsWorld::fixedStep(float dt) {
     impl_->current.clear();
     impl_->dispatcher.touches = &impl_->current;
     impl_->dispatcher.previous = &impl_->previous;
+    const auto solverStart = std::chrono::steady_clock::now();
     impl_->world.stepSimulation(dt, 0, dt);
+    solverSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - solverStart).count();
+    ++stepCount_;
     impl_->dispatcher.touches = nullptr;
     impl_->dispatcher.previous = nullptr;
     writeBack();

@@ -66,8 +66,8 @@ public:
                                    int data_param0, const std::string& data_name1,
                                    const std::string& data_param1);
 
-    /// The store key of the status of stage I.
-    static std::string statusKey(int i);
+    /// The store key of the status of stage I (0 to kStatusCount - 1); the keys are built once.
+    static const std::string& statusKey(int i);
 
     // ---- overlay operations and button handlers (main_code_overlay.cpp) ----
     // (declared by the overlay's owner below this line)
