@@ -14,6 +14,7 @@
 #include "app/replay.h"
 #include "app/url_opener.h"
 #include "engine/core/world.h"
+#include "engine/net/threaded_http_client.h"
 #include "engine/platform/headless/headless_backend.h"
 #include "engine/scene/content_check.h"
 #include "engine/scene/content_library.h"
@@ -21,6 +22,8 @@
 #include "engine/store/key_value_store.h"
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
+#include "game/known_settings.h"
+#include "tools/commands.h"
 
 #include "engine/platform/sdl2/sdl_backend.h"
 
@@ -49,6 +52,14 @@ std::string operatingSystem() {
     return std::string(u.sysname) + " " + u.release;
 }
 
+/// Checks a settings file against the game's known settings, scene names against CONTENT.
+void checkSettingsFile(const std::string& file, const engine::ContentLibrary& content, engine::SettingsReport& report) {
+    std::string text;
+    if (!engine::ContentLibrary::readFile(file, text)) return;  // reading reports it
+    engine::checkSettings(text, file, game::knownSettings(),
+                          [&](const std::string& scene) { return content.has(scene); }, report);
+}
+
 int dumpStore(engine::KeyValueStore& store) {
     store.forEach([](const std::string& key, engine::KeyValueStore::Type type, int i, const std::string& s) {
         if (type == engine::KeyValueStore::Type::Int) std::cout << key << "\tint\t" << i << "\n";
@@ -63,12 +74,20 @@ int main(int argc, char** argv) {
     app::Options opt;
     std::string error;
     if (!app::parseOptions(argc, argv, opt, error)) {
-        std::cerr << "strokefall: " << error << "\n" << app::usage();
+        std::cerr << "strokefall: " << error << "\n(strokefall --help lists the options)\n";
         return 2;
     }
     if (opt.help) {
         std::cout << app::usage();
         return 0;
+    }
+    if (opt.solveStage > 0 || !opt.assessStages.empty()) {
+        tools::ToolOptions t;
+        t.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
+        t.outFile = opt.outFile;
+        t.seconds = opt.seconds;
+        t.threads = opt.threads;
+        return opt.solveStage > 0 ? tools::solveCommand(opt.solveStage, t) : tools::assessCommand(opt.assessStages, t);
     }
 
     engine::PointerTrack track;
@@ -94,27 +113,57 @@ int main(int argc, char** argv) {
 
     engine::World world;
     world.log().attachFile(dataDir + "/strokefall.log");
+    const bool plays = !opt.dumpStore && !opt.checkContent;
+    if (plays) {
+        // Where the player's things are, first; in a window the game's own diagnostics then
+        // stay in the log file unless asked for.
+        std::cerr << "Strokefall " << STROKEFALL_VERSION << ": progress is saved in " << dataDir
+                  << "/progress.db\nThe log is kept in " << dataDir << "/strokefall.log\n";
+        if (!opt.headless && !opt.verbose) world.log().setEchoToStderr(false);
+    }
     engine::Application& appInfo = world.application();
     appInfo.version = STROKEFALL_VERSION;
     appInfo.operatingSystem = operatingSystem();
     appInfo.dataDir = dataDir;
     appInfo.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
     appInfo.openUrl = [](const std::string& url) { return app::openUrl(url); };
+    appInfo.http = std::make_shared<engine::net::ThreadedHttpClient>("strokefall/" + appInfo.version);
+
+    engine::ComponentRegistry registry;
+    game::registerAllComponents(registry);
+    engine::ContentLibrary content(appInfo.contentDir, registry);
+    const std::string shippedSettings = appInfo.contentDir + "/settings.json";
 
     if (opt.checkContent) {
-        engine::ComponentRegistry registry;
-        game::registerAllComponents(registry);
-        engine::ContentLibrary content(appInfo.contentDir, registry);
         world.log().setEchoToStderr(false);
         auto faults = engine::checkAllContent(world, content);
+        // The shipped settings must be known to the game, each of the right kind.
+        engine::SettingsReport report;
+        checkSettingsFile(shippedSettings, content, report);
+        for (auto& f : report.errors) faults.push_back(f);
+        for (auto& f : report.warnings) faults.push_back(f);
         for (auto& f : faults) std::cerr << f << "\n";
         std::cout << (faults.empty() ? "content: all files load\n" : "content: faults found\n");
         return faults.empty() ? 0 : 1;
     }
-    if (!engine::readSettingsFile(appInfo.contentDir + "/settings.json", appInfo.settings, error) ||
-        (!opt.configFile.empty() && !engine::readSettingsFile(opt.configFile, appInfo.settings, error))) {
-        std::cerr << "strokefall: " << error << "\n";
-        return 2;
+    {
+        engine::SettingsReport report;
+        for (const std::string& file : {shippedSettings, opt.configFile}) {
+            if (file.empty()) continue;
+            if (!engine::readSettingsFile(file, appInfo.settings, error)) {
+                std::cerr << "strokefall: " << error << "\n";
+                return 2;
+            }
+            checkSettingsFile(file, content, report);
+        }
+        for (auto& w : report.warnings) {
+            world.log().line("settings: warning: " + w);
+            if (!world.log().echoesToStderr()) std::cerr << "settings: warning: " << w << "\n";
+        }
+        if (!report.errors.empty()) {
+            for (auto& e : report.errors) std::cerr << "strokefall: " << e << "\n";
+            return 2;
+        }
     }
 
     auto store = engine::SqliteStore::open(dataDir + "/progress.db", world.log(), error);
@@ -125,9 +174,6 @@ int main(int argc, char** argv) {
     if (opt.dumpStore) return dumpStore(*store);
     world.setStore(store.get());
 
-    engine::ComponentRegistry registry;
-    game::registerAllComponents(registry);
-    engine::ContentLibrary content(appInfo.contentDir, registry);
     world.setSceneSource(&content);
 
     engine::HeadlessBackend headless;
@@ -161,12 +207,19 @@ int main(int argc, char** argv) {
     }
 
     if (!world.loadSceneNow("intro")) {
-        std::cerr << "strokefall: the entry scene could not be loaded (see the log)\n";
+        std::cerr << "strokefall: the entry scene could not be loaded: " << world.sceneLoadError() << "\n";
         return 1;
     }
-    if (opt.frames >= 0) world.runFrames(opt.frames);
-    else
-        while (!world.quitRequested()) world.runFrame();
+    // A scene that cannot be loaded leaves nothing to play: say so and stop rather than go on
+    // showing an empty window.
+    for (long frame = 0; (opt.frames < 0 || frame < opt.frames) && !world.quitRequested(); ++frame) {
+        world.runFrame();
+        if (!world.sceneLoadError().empty()) {
+            world.shutdown();
+            std::cerr << "strokefall: " << world.sceneLoadError() << " (the content is broken; see the log)\n";
+            return 1;
+        }
+    }
     const bool shot = saveScreenshot();
     world.shutdown();
     return shot ? 0 : 1;

@@ -6,9 +6,36 @@
 namespace app {
 
 const char* usage() {
-    return "usage: strokefall [--headless] [--frames N] [--replay FILE] [--data-dir DIR] [--size WxH]\n"
-           "                  [--config FILE] [--content DIR] [--screenshot FILE --frames N]\n"
-           "                  [--dump-store] [--check-content]\n";
+    return "usage: strokefall [OPTION]...\n"
+           "Plays Strokefall in a window (mouse or touch). Progress is saved as you play.\n"
+           "\n"
+           "  --help, -h            show this help and exit\n"
+           "  --data-dir DIR        folder of the saved progress (progress.db) and the log\n"
+           "                        (strokefall.log); created when missing; default\n"
+           "                        $XDG_DATA_HOME/strokefall or ~/.local/share/strokefall\n"
+           "  --config FILE         a JSON object of settings that override content/settings.json\n"
+           "                        key by key; an unknown key is a warning, a value of the wrong\n"
+           "                        kind or a scene that does not exist stops the start\n"
+           "  --content DIR         play the scenes, templates and settings of DIR instead of the\n"
+           "                        shipped content/ folder\n"
+           "  --size WxH            window size in pixels, 64 to 8192 each (default 720x1280, a\n"
+           "                        phone held upright); the window can be resized while playing\n"
+           "  --verbose             also print the game's log on the terminal (in a window it\n"
+           "                        only goes to strokefall.log)\n"
+           "  --headless            run without a window or sound (the log goes to the terminal)\n"
+           "  --frames N            stop after N frames, 0 to 100000000 (one frame is 1/60 s\n"
+           "                        headless); without it the game runs until it is closed\n"
+           "  --replay FILE         play a recorded pointer track (JSON) headless and print\n"
+           "                        \"verdict: won\", \"verdict: lost\" or \"verdict: undecided\";\n"
+           "                        with --screenshot it plays in a window instead\n"
+           "  --screenshot FILE     write the last frame drawn to FILE (PNG) on exit; with\n"
+           "                        --frames N that is frame N\n"
+           "  --dump-store          print every saved key as key<TAB>type<TAB>value and exit\n"
+           "  --check-content       load every scene, template and setting of the content, print\n"
+           "                        the faults and exit (status 1 when there are any)\n"
+           "\n"
+           "Exit status: 0 on success, 1 when the game could not run (no window, broken\n"
+           "content), 2 for a bad option, setting or file.\n";
 }
 
 static bool toInt(const char* s, int& out) {
@@ -34,11 +61,12 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
         else if (a == "--dump-store") out.dumpStore = true;
         else if (a == "--check-content") out.checkContent = true;
         else if (a == "--help" || a == "-h") out.help = true;
+        else if (a == "--verbose") out.verbose = true;
         else if (a == "--frames") {
             std::string v;
             if (!value(v)) return false;
             if (!toInt(v.c_str(), out.frames)) {
-                error = "--frames needs a whole number";
+                error = "--frames needs a whole number from 0 to 100000000";
                 return false;
             }
         } else if (a == "--size") {
@@ -48,7 +76,39 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (x == std::string::npos || !toInt(v.substr(0, x).c_str(), out.windowWidth) ||
                 !toInt(v.substr(x + 1).c_str(), out.windowHeight) || out.windowWidth < 64 ||
                 out.windowHeight < 64 || out.windowWidth > 8192 || out.windowHeight > 8192) {
-                error = "--size needs WIDTHxHEIGHT in pixels, e.g. 720x1280";
+                error = "--size needs WIDTHxHEIGHT in pixels, each from 64 to 8192, e.g. 720x1280";
+                return false;
+            }
+        } else if (a == "--solve") {
+            std::string v;
+            if (!value(v)) return false;
+            if (!toInt(v.c_str(), out.solveStage) || out.solveStage < 1 || out.solveStage > 27) {
+                error = "--solve needs a stage number from 1 to 27";
+                return false;
+            }
+        } else if (a == "--assess") {
+            if (!value(out.assessStages)) return false;
+            int n = 0;
+            if (out.assessStages != "all" && (!toInt(out.assessStages.c_str(), n) || n < 1 || n > 27)) {
+                error = "--assess needs a stage number from 1 to 27, or all";
+                return false;
+            }
+        } else if (a == "--out") {
+            if (!value(out.outFile)) return false;
+        } else if (a == "--seconds") {
+            std::string v;
+            if (!value(v)) return false;
+            char* end = nullptr;
+            out.seconds = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(out.seconds > 0.0) || out.seconds > 86400.0) {
+                error = "--seconds needs a number of seconds above 0";
+                return false;
+            }
+        } else if (a == "--threads") {
+            std::string v;
+            if (!value(v)) return false;
+            if (!toInt(v.c_str(), out.threads) || out.threads < 1 || out.threads > 1024) {
+                error = "--threads needs a whole number from 1";
                 return false;
             }
         } else if (a == "--replay") {
@@ -65,6 +125,10 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
             error = "unknown option " + std::string(a);
             return false;
         }
+    }
+    if (out.headless && !out.screenshotFile.empty()) {
+        error = "--screenshot needs a window: leave out --headless";
+        return false;
     }
     // A replay runs headless unless a screenshot of it is asked for.
     if (!out.replayFile.empty() && out.screenshotFile.empty()) out.headless = true;

@@ -17,10 +17,18 @@ struct Options {
     bool dumpStore = false;
     bool checkContent = false;
     bool help = false;
+    bool verbose = false;  ///< echo the log to the terminal in window play too
+    // Developer tools: the stage solver and the difficulty report.
+    int solveStage = 0;
+    std::string assessStages;  ///< a stage number or "all"
+    std::string outFile;
+    double seconds = -1.0;  ///< -1: the tool's default
+    int threads = 0;        ///< 0: every core
 };
 
 /// Parses ARGV; on a fault returns false with a message in ERROR.
 bool parseOptions(int argc, char** argv, Options& out, std::string& error);
+/// What each option does and its limits, for --help and after a fault.
 const char* usage();
 
 }  // namespace app

@@ -5,20 +5,14 @@
 
 #include <thread>
 
+#include "engine/core/web_address.h"
+
 extern char** environ;
 
 namespace app {
 
-bool isOpenableUrl(const std::string& url) {
-    auto starts = [&](const char* p) { return url.rfind(p, 0) == 0; };
-    if (!(starts("http://") || starts("https://"))) return false;
-    for (unsigned char c : url)
-        if (c < 0x20 || c == 0x7f || c == ' ') return false;
-    return url.size() > 8;
-}
-
 bool openUrl(const std::string& url) {
-    if (!isOpenableUrl(url)) return false;
+    if (!engine::isWebAddress(url)) return false;
     // The address is one argument vector entry of xdg-open, never text for a shell.
     std::string prog = "xdg-open";
     char* args[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};

@@ -7,7 +7,4 @@ namespace app {
 /// else is refused. Returns false when refused or the launcher could not start.
 bool openUrl(const std::string& url);
 
-/// True for an address the game may hand to the browser: http or https, no control characters.
-bool isOpenableUrl(const std::string& url);
-
 }  // namespace app

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the game. Extra arguments go to the game.
+# Installs what is missing, builds the game (only the game: the tests and benchmarks are built
+# by test.sh), and starts it. Extra arguments go to the game (./scripts/play.sh --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/build.sh
+./scripts/build.sh strokefall
 exec ./build/strokefall "$@"

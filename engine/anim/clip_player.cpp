@@ -153,6 +153,22 @@ bool ClipPlayer::crossFade(const std::string& name, float seconds) {
     return true;
 }
 
+bool ClipPlayer::skipToEnd(const std::string& name) {
+    Entry* e = entry(name);
+    if (!e) return false;
+    // A clip that never began holds no start pose yet: take the pose shown now.
+    if (!e->playing && e->time == 0.0) begin(*e);
+    const AnimationClip& clip = *e->clip;
+    e->time = e->speed >= 0.0f ? clip.length : 0.0;
+    e->playing = false;
+    e->fresh = false;
+    const float t = static_cast<float>(e->time);
+    for (std::size_t i = 0; i < clip.curves.size(); ++i)
+        if (const int ch = e->channels[i]; ch >= 0)
+            mixer_.write(ch, clip.sample(i, t, clip.curves[i].startFromPose ? &e->start[i] : nullptr));
+    return true;
+}
+
 void ClipPlayer::stop() {
     for (auto& e : entries_) e.playing = false;
     fading_ = false;

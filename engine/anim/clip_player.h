@@ -32,6 +32,9 @@ public:
     bool play(const std::string& name);
     /// As `play`, blending from the pose shown now over SECONDS.
     bool crossFade(const std::string& name, float seconds);
+    /// Puts NAME at its end (its start when it runs backwards), writes that pose now without
+    /// passing its events, and stops it; false when there is no such clip.
+    bool skipToEnd(const std::string& name);
     /// Stops every clip where it is; the pose stays as last written.
     void stop();
     /// Stops NAME where it is; false when there is no such clip.

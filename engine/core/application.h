@@ -1,9 +1,14 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace engine {
+
+namespace net {
+class HttpClient;
+}
 
 /// Facts and services of the running application that the platform supplies.
 struct Application {
@@ -27,6 +32,8 @@ struct Application {
     std::function<bool(const std::string&)> openUrl;
     /// Asks the device for a short haptic pulse; empty where there is none.
     std::function<void()> hapticPulse;
+    /// The network client (see engine/net/http_client.h); null where the game may not fetch.
+    std::shared_ptr<net::HttpClient> http;
 };
 
 }  // namespace engine

@@ -22,12 +22,22 @@ using std::experimental::suspend_never;
 
 namespace engine {
 
-/// A resumable routine: a coroutine that waits scaled seconds with `co_await waitSeconds(s)`.
-/// It runs at once up to its first wait; the scheduler resumes it after the frame's updates.
+/// Something outside the frame (a network transfer) that a routine can wait for. The scheduler
+/// asks `ready()` on the main thread once a frame and resumes the routine once it says yes.
+class Awaited {
+public:
+    virtual ~Awaited() = default;
+    virtual bool ready() = 0;
+};
+
+/// A resumable routine: a coroutine that waits scaled seconds with `co_await waitSeconds(s)`,
+/// or for an outside result with `co_await waitFor(x)`. It runs at once up to its first wait;
+/// the scheduler resumes it after the frame's updates.
 class Routine {
 public:
     struct promise_type {
         float waitSeconds = 0.0f;
+        Awaited* awaiting = nullptr;
         Routine get_return_object() { return Routine(handle::from_promise(*this)); }
         coro::suspend_never initial_suspend() noexcept { return {}; }
         coro::suspend_always final_suspend() noexcept { return {}; }
@@ -53,6 +63,8 @@ public:
     bool done() const { return !h_ || h_.done(); }
     /// Seconds of scaled time the routine asked to wait at its last suspension.
     float pendingWait() const { return h_ ? h_.promise().waitSeconds : 0.0f; }
+    /// True while the routine waits for an outside result that is not ready yet.
+    bool blocked() const { return h_ && !h_.done() && h_.promise().awaiting && !h_.promise().awaiting->ready(); }
     void resume() {
         if (h_ && !h_.done()) h_.resume();
     }
@@ -69,7 +81,22 @@ private:
 struct waitSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::handle h) const noexcept { h.promise().waitSeconds = seconds; }
+    void await_suspend(Routine::handle h) const noexcept {
+        h.promise().waitSeconds = seconds;
+        h.promise().awaiting = nullptr;
+    }
+    void await_resume() const noexcept {}
+};
+
+/// Awaitable: suspends the routine until AWAITED is ready (at once when it already is). The
+/// caller keeps AWAITED alive across the wait.
+struct waitFor {
+    Awaited& awaited;
+    bool await_ready() const { return awaited.ready(); }
+    void await_suspend(Routine::handle h) const noexcept {
+        h.promise().waitSeconds = 0.0f;
+        h.promise().awaiting = &awaited;
+    }
     void await_resume() const noexcept {}
 };
 

@@ -21,6 +21,7 @@ public:
     bool attachFile(const std::string& path);
     /// Turns standard error output on or off (on by default).
     void setEchoToStderr(bool on) { echo_ = on; }
+    bool echoesToStderr() const { return echo_; }
     /// Keeps every later line in memory, for tests.
     void setCapture(bool on) { capture_ = on; }
     const std::vector<std::string>& captured() const { return captured_; }

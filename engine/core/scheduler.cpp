@@ -57,6 +57,10 @@ void Scheduler::runDue() {
         if (e.call) {
             e.call();
         } else if (e.routine) {
+            if (e.routine->blocked()) {  // look again next frame
+                schedule(Entry{now_, 0, e.owner, e.name, nullptr, e.routine});
+                continue;
+            }
             e.routine->resume();
             if (!e.routine->done() && e.owner->alive) {
                 float wait = e.routine->pendingWait();

@@ -284,15 +284,18 @@ void World::performSceneLoad() {
     std::string name = std::move(pendingScene_);
     pendingScene_.clear();
     if (!sceneSource_ || !sceneSource_->has(name)) {
-        log_.line("scene load failed: no scene named \"" + name + "\"");
+        sceneLoadError_ = "scene load failed: no scene named \"" + name + "\"";
+        log_.line(sceneLoadError_);
         return;
     }
     std::vector<std::unique_ptr<Object>> fresh;
     std::string error;
     if (!sceneSource_->build(*this, name, fresh, error)) {
-        log_.line("scene load failed: " + error);
+        sceneLoadError_ = "scene load failed: " + error;
+        log_.line(sceneLoadError_);
         return;
     }
+    sceneLoadError_.clear();
     flushDestroyed();
     for (auto& s : systems_) s->beforeSceneChange();
     std::vector<Object*> doomed;

@@ -71,6 +71,8 @@ public:
     bool loadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    /// Why the last requested scene load failed (the scene stayed as it was), or empty.
+    const std::string& sceneLoadError() const { return sceneLoadError_; }
     /// Whether this frame drew a picture. A frame that swapped scenes draws none: the new scene's
     /// objects have not had their first frame yet, so the last picture stays on screen.
     bool frameDrawn() const { return frameDrawn_; }
@@ -156,6 +158,7 @@ private:
 
     std::string sceneName_;
     std::string pendingScene_;
+    std::string sceneLoadError_;
     double fixedAccumulator_ = 0.0;
     bool paused_ = false;
     bool quitRequested_ = false;

@@ -27,7 +27,7 @@ void FxSystem::remove(FeedbackSequence* f) { std::erase(feedbacks_, f); }
 
 void FxSystem::lateUpdate(float dt) {
     for (ParticleEffect* e : effects_)
-        if (e->isPlaying() && e->shown()) e->advance(dt);
+        if (e->running() && e->shown()) e->advance(dt);
     // A punch finishes even on a hidden object, so it is never left swollen.
     for (FeedbackSequence* f : feedbacks_)
         if (f->isPlaying()) f->advance(dt);
@@ -51,7 +51,7 @@ void FxSystem::paintWorld(Painter& painter, const Camera& camera) {
             }
             glm::vec4 c = p.color;
             if (e->fade) c.a *= std::min(1.0f, (1.0f - u) * 3.0f);
-            painter.rect(glm::vec2(at), glm::vec2(half), c, half * 0.3f, 0.0f, p.angle, at.z);
+            painter.rect(glm::vec2(at), glm::vec2(half), c, half * std::clamp(e->corner, 0.0f, 1.0f), 0.0f, p.angle, at.z);
         }
     }
     painter.setLayer(PaintLayer::Screen);

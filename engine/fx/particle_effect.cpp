@@ -29,13 +29,17 @@ void ParticleEffect::describe(FieldSet<ParticleEffect>& f) {
         .field("radius", &ParticleEffect::radius)
         .field("color", &ParticleEffect::color)
         .field("color2", &ParticleEffect::color2)
+        .field("corner", &ParticleEffect::corner)
+        .field("rate", &ParticleEffect::rate)
         .field("shrink", &ParticleEffect::shrink)
         .field("fade", &ParticleEffect::fade)
         .field("playOnAwake", &ParticleEffect::playOnAwake)
         .field("seed", &ParticleEffect::seed);
 }
 
-void ParticleEffect::play() {
+void ParticleEffect::play() { emit(count); }
+
+void ParticleEffect::emit(int n) {
     if (!seeded_) {
         rng_.seed(static_cast<std::uint32_t>(seed) * 2654435761u + 1u);
         seeded_ = true;
@@ -47,7 +51,7 @@ void ParticleEffect::play() {
     glm::vec3 a = glm::normalize(glm::cross(dir, side)), b = glm::cross(dir, a);
     const glm::vec3 origin = transform().position();
     const float half = glm::radians(std::clamp(spread, 0.0f, 360.0f) * 0.5f);
-    const int n = std::max(0, count);
+    n = std::max(0, n);
     pieces_.reserve(std::min(kMaxPieces, pieces_.size() + std::size_t(n)));
     for (int i = 0; i < n && pieces_.size() < kMaxPieces; ++i) {
         // Uniform over the spherical cap of half-angle HALF.
@@ -69,7 +73,7 @@ void ParticleEffect::play() {
 }
 
 void ParticleEffect::advance(float dt) {
-    if (pieces_.empty() || dt <= 0.0f) return;
+    if (!(dt > 0.0f)) return;
     const glm::vec3 g(0.0f, -kGravity * gravity, 0.0f);
     for (Piece& p : pieces_) {
         p.age += dt;
@@ -78,6 +82,13 @@ void ParticleEffect::advance(float dt) {
         p.angle += p.spin * dt;
     }
     std::erase_if(pieces_, [](const Piece& p) { return p.age >= p.life; });
+    if (rate > 0.0f && std::isfinite(rate)) {
+        // The debt is capped so a long pause never comes out as one huge burst.
+        owed_ = std::min(owed_ + rate * dt, static_cast<float>(kMaxPieces));
+        const int n = static_cast<int>(owed_);
+        owed_ -= static_cast<float>(n);
+        emit(n);
+    }
 }
 
 bool ParticleEffect::shown() const {

@@ -172,6 +172,12 @@ public:
             }});
         return *this;
     }
+    /// A field that C inherits from its base class B.
+    template <class T, class B>
+        requires(std::is_base_of_v<B, C> && !std::is_same_v<B, C>)
+    FieldSet& field(const char* name, T B::*member) {
+        return field(name, static_cast<T C::*>(member));
+    }
     /// A field read by a custom function (for values stored behind setters).
     FieldSet& custom(const char* name, const char* typeName,
                      std::function<bool(C&, const nlohmann::json&, BindContext&, std::string&)> read) {

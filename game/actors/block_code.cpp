@@ -7,13 +7,10 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/actors/patrol.h"
 #include "game/actors/trap_code.h"
 
 namespace game {
-
-namespace {
-constexpr float kMoveBound = 3.5f;
-}  // namespace
 
 void showMarked(engine::Object& body, const std::vector<engine::Material>& materials) {
     // The look is cosmetic: a missing renderer, slot or feedback never keeps a piece unmarked.
@@ -54,27 +51,12 @@ void BlockCode::start() {
 }
 
 void BlockCode::update() {
-    if (PARAM_MOVE == 1 || PARAM_MOVE == 2) {
-        move_flag = true;
-        move_direction = PARAM_MOVE;
-        PARAM_MOVE = 0;
-    }
+    Patrol::takeOrder(PARAM_MOVE, move_flag, move_direction);
     if (!move_flag) return;
     engine::guarded([&] {
         engine::Rigidbody& rb = *rigidbody_;
-        const float dir = move_direction == 1 ? -1.0f : move_direction == 2 ? 1.0f : 0.0f;
-        rb.movePosition(rb.position() + glm::vec3(dir, 0.0f, 0.0f) * PARAM_MOVE_SPEED * deltaTime());
-        const float x = rb.position().x;
-        if (x < -kMoveBound) {
-            move_flag = false;
-            PARAM_MOVE = 2;
-            move_direction = 0;
-        }
-        if (x > kMoveBound) {
-            move_flag = false;
-            PARAM_MOVE = 1;
-            move_direction = 0;
-        }
+        rb.movePosition(rb.position() + Patrol::step(move_direction) * PARAM_MOVE_SPEED * deltaTime());
+        Patrol::turnAtBounds(rb.position().x, PARAM_MOVE, move_flag, move_direction);
     });
 }
 

@@ -2,12 +2,8 @@
 
 #include "engine/anim/active_ragdoll.h"
 #include "engine/core/object.h"
-#include "engine/core/world.h"
 #include "engine/fx/particle_effect.h"
-#include "engine/physics/capsule_collider.h"
 #include "engine/physics/collision.h"
-#include "engine/physics/rigidbody.h"
-#include "game/drawing/look_at_smooth_xz_code.h"
 #include "game/flow/game_code.h"
 
 namespace game {
@@ -36,21 +32,8 @@ void CharaCode::describe(engine::FieldSet<CharaCode>& f) {
         .field("walk_direction", &CharaCode::walk_direction);
 }
 
-void CharaCode::awake() {
-    if (engine::Object* o = find("GameCode")) gameCode = o->getComponent<GameCode>();
-    objectLooks = find("Looks");
-    body_ = object().getComponent<engine::Rigidbody>();
-    capsule_ = object().getComponent<engine::CapsuleCollider>();
-    look_ = object().getComponent<LookAtSmoothXZCode>();
-}
-
 void CharaCode::start() {
-    // Objects of a scene wake one root at a time; one created ahead of "GameCode" or "Looks"
-    // finds them here instead.
-    if (!gameCode)
-        if (engine::Object* o = find("GameCode")) gameCode = o->getComponent<GameCode>();
-    if (!objectLooks) objectLooks = find("Looks");
-
+    findShared();
     walk_direction = 0;
     status = 0;
     shot = 0;
@@ -66,8 +49,8 @@ void CharaCode::start() {
 
 void CharaCode::update() {
     if (mayReact()) {
-        takeWalkOrder();
-        walk();
+        if (takeWalkOrder(PARAM_WALK)) crossFade("WALK");
+        walkStep(PARAM_WALK, kWalkSpeed);
         aim();
     }
     if (PARAM_SKIN == 0) {
@@ -75,35 +58,6 @@ void CharaCode::update() {
             const glm::vec3 p = transform().position();
             gameCode->updateHelp(glm::vec3(p.x, p.y - 0.25f, 1.0f));
         });
-    }
-}
-
-void CharaCode::takeWalkOrder() {
-    if (PARAM_WALK != 1 && PARAM_WALK != 2) return;
-    const int order = PARAM_WALK;
-    walk_flag = true;
-    walk_direction = order;
-    PARAM_WALK = 0;
-    faceToward(order == 1 ? "LEFT" : "RIGHT");
-    crossFade("WALK");
-}
-
-void CharaCode::walk() {
-    if (!walk_flag) return;
-    glm::vec3 dir(0.0f);
-    if (walk_direction == 1) dir.x = -1.0f;
-    else if (walk_direction == 2) dir.x = 1.0f;
-    guarded([&] { body_->movePosition(body_->position() + dir * kWalkSpeed * deltaTime()); });
-    const float x = transform().position().x;
-    if (x < -kBandEdge) {
-        walk_flag = false;
-        PARAM_WALK = 2;
-        walk_direction = 0;
-    }
-    if (x > kBandEdge) {
-        walk_flag = false;
-        PARAM_WALK = 1;
-        walk_direction = 0;
     }
 }
 
@@ -125,9 +79,7 @@ void CharaCode::aim() {
         origin = glm::vec3(-10.0f, them.y, them.z);
     }
     startRoutine(waitGunShot(origin, kShotDelay));
-    PARAM_WALK = 0;
-    walk_flag = false;
-    walk_direction = 0;
+    stopWalking(PARAM_WALK);
     shot = 1;
 }
 
@@ -138,17 +90,6 @@ engine::Routine CharaCode::waitGunShot(glm::vec3 vec, float interval) {
     guarded([&] { need(targetChara->getComponent<CharaCode>())->hitGun(vec); });
 }
 
-void CharaCode::faceToward(const char* side) {
-    guarded([&] {
-        objectLooks->transform().setPosition(transform().position());
-        look_->lookTransform = objectLooks->findChild(side);
-    });
-}
-
-void CharaCode::crossFade(const std::string& state) {
-    guarded([&] { gameCode->crossFade(objectSkin.must(), state); });
-}
-
 void CharaCode::onCollisionEnter(engine::Collision& collision) {
     if (collision.gameObject().name() == "water") hitWater();
 }
@@ -157,17 +98,7 @@ void CharaCode::onCollisionEnter(engine::Collision& collision) {
 
 void CharaCode::goLimp(const glm::vec3* pushOrigin, float pushDelay) {
     if (!mayReact()) return;
-    // Each step is guarded on its own: a rig fault must never keep a hit from counting.
-    guarded([&] { capsule_->setEnabled(false); });
-    // With its capsule off the character's own body would fall forever and drag the limp
-    // skeleton under it through the floor: it stays where the hit found it.
-    guarded([&] {
-        body_->setVelocity(glm::vec3(0.0f));
-        body_->setKinematic(true);
-    });
-    setPmColliderOff(true);
-    setPm(true);
-    if (pushOrigin) startRoutine(waitSetPmAddForce(*pushOrigin, pushDelay));
+    knockOut(pushOrigin, pushDelay);
     setFace(2);
     status = 1;
 }
@@ -222,43 +153,6 @@ void CharaCode::setFace(int type) {
         guarded([&] {
             need(i < static_cast<int>(faces.size()) ? faces[i].get() : nullptr)->setActive(show[i]);
         });
-}
-
-void CharaCode::setPm(bool flag) {
-    guarded([&] {
-        if (flag) {
-            pm->setState(engine::ActiveRagdoll::State::Dead);
-            pm->setMode(engine::ActiveRagdoll::Mode::Active);
-        } else {
-            pm->setState(engine::ActiveRagdoll::State::Alive);
-            pm->setMode(engine::ActiveRagdoll::Mode::Kinematic);
-        }
-    });
-}
-
-void CharaCode::setPmColliderOff(bool flag) {
-    guarded([&] {
-        std::vector<engine::Collider*> colliders;
-        pm->object().getComponentsInChildren(colliders);
-        for (engine::Collider* c : colliders) c->setEnabled(flag);
-    });
-}
-
-void CharaCode::setPmAddForce(glm::vec3 vec) {
-    const glm::vec3 p = transform().position();
-    glm::vec3 d(p.x - vec.x, p.y - vec.y, 0.0f);
-    const float len = glm::length(d);
-    d = len > 0.0f ? d / len : glm::vec3(0.0f);
-    guarded([&] {
-        std::vector<engine::Rigidbody*> bodies;
-        pm->object().getComponentsInChildren(bodies);
-        for (engine::Rigidbody* b : bodies) b->addImpulse(d * kPushStrength);
-    });
-}
-
-engine::Routine CharaCode::waitSetPmAddForce(glm::vec3 vec, float interval) {
-    co_await engine::waitSeconds{interval};
-    setPmAddForce(vec);
 }
 
 }  // namespace game

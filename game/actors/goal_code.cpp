@@ -5,6 +5,7 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 #include "game/actors/chara_code.h"
+#include "game/actors/patrol.h"
 
 namespace game {
 
@@ -34,27 +35,11 @@ void GoalCode::start() {
 }
 
 void GoalCode::update() {
-    if (PARAM_MOVE == 1 || PARAM_MOVE == 2) {
-        move_flag = true;
-        move_direction = PARAM_MOVE;
-        PARAM_MOVE = 0;
-    }
+    Patrol::takeOrder(PARAM_MOVE, move_flag, move_direction);
     if (!move_flag) return;
-    glm::vec3 dir(0.0f);
-    if (move_direction == 1) dir.x = -1.0f;
-    else if (move_direction == 2) dir.x = 1.0f;
+    const glm::vec3 dir = Patrol::step(move_direction);
     guarded([&] { body_->movePosition(body_->position() + dir * PARAM_MOVE_SPEED * deltaTime()); });
-    const float x = transform().position().x;
-    if (x < -kBandEdge) {
-        move_flag = false;
-        PARAM_MOVE = 2;
-        move_direction = 0;
-    }
-    if (x > kBandEdge) {
-        move_flag = false;
-        PARAM_MOVE = 1;
-        move_direction = 0;
-    }
+    Patrol::turnAtBounds(transform().position().x, PARAM_MOVE, move_flag, move_direction);
 }
 
 void GoalCode::onCollisionEnter(engine::Collision& collision) {

@@ -15,8 +15,6 @@ namespace game {
 /// along x on a move order, or lie loose on a slippery material under physics.
 class GoalCode : public engine::Behaviour {
 public:
-    static constexpr float kBandEdge = 3.5f;
-
     engine::PhysicsMaterialRef pmSlip;
     int PARAM_MOVE = 0;
     float PARAM_MOVE_SPEED = 0.0f;

@@ -6,11 +6,12 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "game/flow/main_code.h"
 
 namespace game {
 
-float FixAspectFor2DCamera::camera_orthographic_size = 5.0f;
-float FixAspectFor2DCamera::camera_orthographic_size_width = 2.8f;
+thread_local float FixAspectFor2DCamera::camera_orthographic_size = 5.0f;
+thread_local float FixAspectFor2DCamera::camera_orthographic_size_width = 2.8f;
 
 namespace {
 
@@ -22,20 +23,43 @@ std::string decimal(float v) {
 
 }  // namespace
 
+void FixAspectFor2DCamera::awake() {
+    // Only a refit after a resize needs the controller (to place the stage label again).
+    engine::guarded([&] { mainCode_ = engine::need(engine::need(find("MainCode"))->getComponent<MainCode>()); });
+}
+
 void FixAspectFor2DCamera::start() {
     engine::guarded([&] {
-        engine::Camera& camera = *engine::need(object().getComponent<engine::Camera>());
-        const engine::Screen& screen = world().screen();
-        // A screen without a size (a window not yet laid out) would publish NaN sizes and put
-        // the stage label nowhere; keep the last good values instead.
-        if (screen.width <= 0 || screen.height <= 0) return;
-        const float a = static_cast<float>(screen.width) / static_cast<float>(screen.height);
-        if (a < kReferenceAspect) camera.orthographicSize = (1.0f / (a / kReferenceAspect)) * 5.0f;
-        camera_orthographic_size = camera.orthographicSize;
-        log("### camera_orthographic_size..." + decimal(camera_orthographic_size));
-        camera_orthographic_size_width = a * camera_orthographic_size;
-        log("### camera_orthographic_size_width..." + decimal(camera_orthographic_size_width));
+        sceneSize_ = engine::need(object().getComponent<engine::Camera>())->orthographicSize;
+        fit();
     });
+}
+
+void FixAspectFor2DCamera::update() {
+    const engine::Screen& screen = world().screen();
+    if (screen.width == fittedWidth_ && screen.height == fittedHeight_) return;
+    engine::guarded([&] {
+        engine::need(object().getComponent<engine::Camera>())->orthographicSize = sceneSize_;
+        if (!fit()) return;
+        if (MainCode* m = mainCode_.get()) engine::guarded([&] { m->placeStage(); });
+    });
+}
+
+bool FixAspectFor2DCamera::fit() {
+    engine::Camera& camera = *engine::need(object().getComponent<engine::Camera>());
+    const engine::Screen& screen = world().screen();
+    // A screen without a size (a window not yet laid out) would publish NaN sizes and put
+    // the stage label nowhere; keep the last good values instead.
+    if (screen.width <= 0 || screen.height <= 0) return false;
+    fittedWidth_ = screen.width;
+    fittedHeight_ = screen.height;
+    const float a = static_cast<float>(screen.width) / static_cast<float>(screen.height);
+    if (a < kReferenceAspect) camera.orthographicSize = (1.0f / (a / kReferenceAspect)) * 5.0f;
+    camera_orthographic_size = camera.orthographicSize;
+    log("### camera_orthographic_size..." + decimal(camera_orthographic_size));
+    camera_orthographic_size_width = a * camera_orthographic_size;
+    log("### camera_orthographic_size_width..." + decimal(camera_orthographic_size_width));
+    return true;
 }
 
 }  // namespace game

@@ -66,6 +66,9 @@ public:
                                    int data_param0, const std::string& data_name1,
                                    const std::string& data_param1);
 
+    /// Starts the analytics, social and attribution services, in that order (services/).
+    void setupSDK();
+
     /// The store key of the status of stage I (0 to kStatusCount - 1); the keys are built once.
     static const std::string& statusKey(int i);
 
@@ -84,6 +87,8 @@ public:
     void showStage(bool flag, int num);
     /// Places the stage label at 85 % of the fitted view's half-height and shows it.
     void setStatus();
+    /// Only the placing part of `setStatus`: again after the camera is refitted to a new screen.
+    void placeStage();
     /// Disables the settings and retry buttons' images in clean-screen mode, enables them otherwise.
     void hideUIButton();
     void showLogoSuccess(bool flag);

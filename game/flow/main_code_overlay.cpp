@@ -16,6 +16,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/flow/fix_aspect_for_2d_camera.h"
 #include "game/flow/main_code.h"
+#include "game/flow/web_address.h"
 
 namespace game {
 
@@ -55,20 +56,6 @@ bool parseInt(const std::string& s, int& out) {
     if (s[0] == '-') v = -v;
     if (v < INT_MIN || v > INT_MAX) return false;
     out = static_cast<int>(v);
-    return true;
-}
-
-bool isWebAddress(const std::string& url) {
-    auto startsWith = [&](const char* p) {
-        std::size_t n = std::char_traits<char>::length(p);
-        if (url.size() <= n) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
-        return true;
-    };
-    if (!startsWith("http://") && !startsWith("https://")) return false;
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f) return false;
     return true;
 }
 
@@ -115,14 +102,18 @@ void MainCode::showStage(bool flag, int num) {
 }
 
 void MainCode::setStatus() {
+    placeStage();
+    showStage(true, current_stage);
+    hideUIButton();
+}
+
+void MainCode::placeStage() {
     // The class-wide size: 5 until a fitting camera has started.
     const float s = FixAspectFor2DCamera::camera_orthographic_size;
     engine::Transform& t = objectStage->transform();
     glm::vec3 p = t.position();
     p.y = s / 100.0f * 85.0f;
     t.setPosition(p);
-    showStage(true, current_stage);
-    hideUIButton();
 }
 
 void MainCode::hideUIButton() {
@@ -130,9 +121,26 @@ void MainCode::hideUIButton() {
     engine::need(overlayObject(kButtonRetry).getComponent<engine::Button>())->setImageEnabled(!hide);
 }
 
+namespace {
+
+/// The overlay root is hidden without its pictures' out clips having run (hiding stops their
+/// animation): a picture that was up when the root went away still stands at full size. Before
+/// the root shows again both pictures are put where their out clips end, so an out clip started
+/// now has nothing to bring off screen and no earlier verdict flashes under the new one.
+void settlePicturesOfHiddenLogo(engine::Object& logo) {
+    if (logo.activeSelf()) return;
+    for (const char* name : {"anim_goodjob", "anim_failed"})
+        if (engine::Object* picture = logo.findChild(name))
+            if (auto* player = picture->getComponent<engine::ClipPlayer>())
+                player->skipToEnd(std::string(name) + "_out");
+}
+
+}  // namespace
+
 void MainCode::showLogoSuccess(bool flag) {
     engine::Object& logo = *objectLogo;
     if (flag) {
+        settlePicturesOfHiddenLogo(logo);
         logo.setActive(true);
         if (hide) return;
         setAnimation(logo.findChild("anim_goodjob"), "anim_goodjob_in");
@@ -150,6 +158,7 @@ void MainCode::showLogoMiss(bool flag) {
         return;
     }
     engine::Object& logo = *objectLogo;
+    settlePicturesOfHiddenLogo(logo);
     logo.setActive(true);
     if (hide) return;
     setAnimation(logo.findChild("anim_goodjob"), "anim_goodjob_out");
@@ -221,12 +230,11 @@ void MainCode::pushedCloseButton() {
 void MainCode::pushedPP0Button() {
     const std::string url = world().application().setting("privacy_policy_url");
     // Only web addresses leave the game, and never through a shell (the launcher's rule too).
-    if (!isWebAddress(url)) {
-        log("### privacy policy address refused");
-        return;
+    switch (openWebAddress(world(), url)) {
+        case OpenResult::Refused: log("### privacy policy address refused"); break;
+        case OpenResult::Failed: log("### privacy policy page could not be opened"); break;
+        case OpenResult::Opened: break;
     }
-    const auto& open = world().application().openUrl;
-    if (!open || !open(url)) log("### privacy policy page could not be opened");
 }
 
 void MainCode::pushedFullButton() { full = true; }

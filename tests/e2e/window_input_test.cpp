@@ -3,8 +3,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <time.h>
+
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
@@ -12,6 +15,12 @@
 #include "engine/platform/sdl2/sdl_backend.h"
 
 namespace {
+
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 class WindowInput : public ::testing::Test {
 protected:
@@ -134,15 +143,29 @@ TEST_F(WindowInput, MinimiseAndFocusPauseRestoreResumesCloseQuits) {
     world.runFrame();
     ASSERT_FALSE(world.paused());
     auto& probe = world.createObject("probe").addComponent<PauseProbe>();
+    // Minimised, the frame waits in the event queue, using no processor time, until the window
+    // is restored; the focus coming back meanwhile does not end the wait. The frame after it
+    // lasts a sixtieth, so the stage goes on where it was.
+    const long framesBefore = world.time().frameCount;
     windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    std::thread restorer([&] {
+        SDL_Delay(150);
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        SDL_Delay(150);
+        windowEvent(SDL_WINDOWEVENT_RESTORED);
+    });
+    const double cpuBefore = processSeconds();
+    const Uint64 start = SDL_GetPerformanceCounter();
     world.runFrame();
-    EXPECT_TRUE(world.paused());
-    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);  // still minimised: stays paused
-    world.runFrame();
-    EXPECT_TRUE(world.paused());
-    windowEvent(SDL_WINDOWEVENT_RESTORED);
-    world.runFrame();
+    const double wall = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+    const double cpu = processSeconds() - cpuBefore;
+    restorer.join();
+    EXPECT_GT(wall, 0.28);
+    EXPECT_LT(cpu, 0.1);
+    EXPECT_EQ(world.time().frameCount, framesBefore + 1);
+    EXPECT_NEAR(world.time().unscaledDeltaTime, 1.0f / 60.0f, 1e-6);
     EXPECT_FALSE(world.paused());
+    EXPECT_EQ(probe.heard, "PR");
     windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     world.runFrame();
     windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);

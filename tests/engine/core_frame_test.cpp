@@ -192,6 +192,45 @@ TEST_F(FrameTest, RoutinesResumeAfterTheirScaledWait) {
     EXPECT_NEAR(stamps[1] - stamps[0], 1.1, 1e-4);
 }
 
+struct Flag : engine::Awaited {
+    bool set = false;
+    int asked = 0;
+    bool ready() override {
+        ++asked;
+        return set;
+    }
+};
+
+engine::Routine waitForFlag(Flag& flag, std::vector<long>& resumedAt, World& w) {
+    co_await engine::waitFor(flag);
+    resumedAt.push_back(w.time().frameCount);
+    co_await engine::waitFor(flag);  // already set: goes straight on
+    resumedAt.push_back(w.time().frameCount);
+    co_await engine::waitSeconds(0.5f);
+    resumedAt.push_back(w.time().frameCount);
+}
+
+TEST_F(FrameTest, RoutineWaitingForAnOutsideResultResumesInTheFrameItIsSeen) {
+    Object& a = world.createObject("a");
+    auto& r = a.addComponent<Recorder>("a");
+    Flag flag;
+    std::vector<long> resumedAt;
+    r.startRoutine(waitForFlag(flag, resumedAt, world));
+    frames(20);
+    EXPECT_TRUE(resumedAt.empty());
+    EXPECT_GE(flag.asked, 20);  // looked at once a frame
+    flag.set = true;
+    const long setAt = world.time().frameCount;
+    frames(1);
+    ASSERT_EQ(resumedAt.size(), 2u);
+    EXPECT_EQ(resumedAt[0], setAt);
+    EXPECT_EQ(resumedAt[1], setAt);
+    frames(29);
+    EXPECT_EQ(resumedAt.size(), 2u);  // the later timed wait still counts its own time
+    frames(1);
+    EXPECT_EQ(resumedAt.size(), 3u);
+}
+
 TEST_F(FrameTest, RoutineOfADestroyedObjectNeverResumes) {
     Object& a = world.createObject("a");
     auto& r = a.addComponent<Recorder>("a");

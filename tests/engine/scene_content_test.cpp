@@ -226,10 +226,16 @@ TEST_F(SceneTest, UnknownOrBrokenSceneKeepsTheCurrentOne) {
     EXPECT_EQ(world.sceneName(), "one");
     EXPECT_NE(world.find("Here"), nullptr);
     EXPECT_TRUE(world.log().contains("scene load failed: no scene named \"nowhere\""));
+    EXPECT_EQ(world.sceneLoadError(), "scene load failed: no scene named \"nowhere\"");
     world.loadScene("broken");
     frames(1);
     EXPECT_EQ(world.sceneName(), "one");
     EXPECT_NE(world.find("Here"), nullptr);
+    EXPECT_NE(world.sceneLoadError().find("Nope"), std::string::npos) << world.sceneLoadError();
+    // The next load that works clears it.
+    world.loadScene("one");
+    frames(1);
+    EXPECT_EQ(world.sceneLoadError(), "");
 }
 
 }  // namespace

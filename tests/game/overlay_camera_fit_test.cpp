@@ -82,4 +82,42 @@ TEST(OverlayCameraFit, ASizelessScreenKeepsTheLastSizes) {
     EXPECT_TRUE(std::isfinite(FixAspectFor2DCamera::camera_orthographic_size_width));
 }
 
+// A window resized or a phone turned mid-stage: the fit is made again from the scene's own size
+// (so a narrow-then-wide screen does not stay zoomed out) and the stage label follows.
+TEST(OverlayCameraFit, ResizedScreenIsFittedAgainAndTheLabelFollows) {
+    struct Step {
+        int width, height;
+        float size, halfWidth, labelY;
+    } steps[] = {
+        {1080, 2340, 6.103287f, 2.816902f, 5.187794f},  // taller: wider view
+        {1536, 2048, 5.0f, 3.75f, 4.25f},               // wide: back to the scene's size
+        {720, 1560, 6.103287f, 2.816902f, 5.187794f},
+        {1280, 720, 5.0f, 8.888889f, 4.25f},            // turned to landscape
+        {640, 1136, 5.0f, 2.816901f, 4.25f},
+    };
+    overlay_testing::Overlay o(720, 1280);
+    o.main->current_stage = 3;
+    o.main->setStatus();
+    auto* camera = o.root("Camera").getComponent<engine::Camera>();
+    for (const Step& s : steps) {
+        const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height);
+        o.tw.world.screen().width = s.width;
+        o.tw.world.screen().height = s.height;
+        o.tw.world.log().clearCaptured();
+        o.tw.frames(1);
+        EXPECT_NEAR(camera->orthographicSize, s.size, 2e-6f) << where;
+        EXPECT_NEAR(FixAspectFor2DCamera::camera_orthographic_size, s.size, 2e-6f) << where;
+        EXPECT_NEAR(FixAspectFor2DCamera::camera_orthographic_size_width, s.halfWidth, 2e-5f) << where;
+        EXPECT_NEAR(o.stage().transform().position().y, s.labelY, 2e-6f) << where;
+        EXPECT_FLOAT_EQ(o.stage().transform().position().x, 0.5f) << where;
+        EXPECT_EQ(o.label(), "Stage 3") << where;
+        EXPECT_EQ(o.tw.world.log().captured().size(), 2u) << where;  // the two size lines, once
+
+        // Nothing more happens while the size stays.
+        o.tw.world.log().clearCaptured();
+        o.tw.frames(3);
+        EXPECT_TRUE(o.tw.world.log().captured().empty()) << where;
+    }
+}
+
 }  // namespace

@@ -85,4 +85,39 @@ TEST(OverlayLogo, MissingPictureEndsTheStepAfterTheRootIsShown) {
     EXPECT_FALSE(engine::guarded([&] { o.main->setAnimation(&*o.logo().findChild("anim_goodjob"), "nope"); }));
 }
 
+// A win's picture dismissed with its overlay (by a tap, or by the next stage hiding the root)
+// must not flash under the next failure's picture while the failure pops in; nor the other way.
+TEST(OverlayLogo, APictureDismissedWithItsOverlayDoesNotFlashUnderTheNextVerdict) {
+    struct Case {
+        const char* what;
+        bool winFirst;
+        bool hideRootDirectly;
+    } cases[] = {
+        {"win dismissed, then a loss", true, false},
+        {"win left up as the next stage hides the root, then a loss", true, true},
+        {"loss dismissed, then a win", false, false},
+        {"loss left up as the next stage hides the root, then a win", false, true},
+    };
+    for (const Case& c : cases) {
+        overlay_testing::Overlay o;
+        engine::Object& first = *o.logo().findChild(c.winFirst ? "anim_goodjob" : "anim_failed");
+        engine::Object& second = *o.logo().findChild(c.winFirst ? "anim_failed" : "anim_goodjob");
+        if (c.winFirst) o.main->showLogoSuccess(true);
+        else o.main->showLogoMiss(true);
+        o.tw.frames(60);
+        ASSERT_NEAR(first.transform().localScale().x, 1.0f, 1e-5f) << c.what;
+        if (c.hideRootDirectly) o.logo().setActive(false);
+        else o.main->showLogoSuccess(false);
+        o.tw.frames(30);
+
+        if (c.winFirst) o.main->showLogoMiss(true);
+        else o.main->showLogoSuccess(true);
+        for (int frame = 0; frame < 40; ++frame) {
+            o.tw.frames(1);
+            EXPECT_FLOAT_EQ(first.transform().localScale().x, 0.0f) << c.what << ", frame " << frame;
+        }
+        EXPECT_NEAR(second.transform().localScale().x, 1.0f, 1e-5f) << c.what;
+    }
+}
+
 }  // namespace

@@ -85,6 +85,7 @@ bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, int sam
         return false;
     }
     window_ = w;
+    openedHidden_ = options.hidden;
     SDL_GLContext ctx = SDL_GL_CreateContext(w);
     if (!ctx) {
         error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
@@ -127,10 +128,12 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
             world.requestQuit();
             break;
         case SDL_APP_WILLENTERBACKGROUND:
+            background_ = true;
             world.setPaused(true);
             break;
         case SDL_APP_DIDENTERFOREGROUND:
-            world.setPaused(false);
+            background_ = false;
+            if (!asleep()) world.setPaused(false);
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
@@ -138,15 +141,28 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
                     minimized_ = true;
                     world.setPaused(true);
                     break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                    // A window opened hidden (screenshots) draws all the same; one hidden later
+                    // (minimised, put away) is not seen.
+                    if (!openedHidden_) {
+                        hiddenLater_ = true;
+                        world.setPaused(true);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    hiddenLater_ = false;
+                    if (!asleep()) world.setPaused(false);
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     world.setPaused(true);
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                     minimized_ = false;
-                    world.setPaused(false);
+                    hiddenLater_ = false;
+                    if (!asleep()) world.setPaused(false);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    if (!minimized_) world.setPaused(false);
+                    if (!asleep()) world.setPaused(false);
                     break;
                 default:
                     break;
@@ -202,6 +218,18 @@ double SdlBackend::beginFrame(World& world) {
     wentDown_ = wentUp_ = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(world, &e);
+#ifndef __EMSCRIPTEN__
+    // Minimised, hidden or in the background nobody sees a frame: sleep in the event queue until
+    // the window comes back (or the player quits) instead of drawing. The stage resumes where it
+    // was, as if no time had passed.
+    if (asleep()) {
+        while (asleep() && !world.quitRequested() && SDL_WaitEvent(&e)) handleEvent(world, &e);
+        while (SDL_PollEvent(&e)) handleEvent(world, &e);
+        real = 1.0 / 60.0;
+        lastBegin_ = SDL_GetPerformanceCounter();
+        lastPresent_ = lastBegin_;
+    }
+#endif
 
     Pointer& p = world.pointer();
     p.wentDown = wentDown_;

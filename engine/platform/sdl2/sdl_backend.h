@@ -28,8 +28,9 @@ struct SdlWindowOptions {
 
 /// A desktop window with an OpenGL ES 3.0 context. The primary pointer comes from the left mouse
 /// button or the first finger down (mouse copies of touches are ignored, so a touch is never seen
-/// twice); minimising or losing focus pauses the world and restoring resumes it; closing asks it
-/// to quit. Frames are paced to the world's target frame rate, or to the display when vertical
+/// twice); minimising or losing focus pauses the world and restoring resumes it; while the
+/// window is minimised, hidden or in the background no frames run at all (the backend sleeps in
+/// the event queue); closing asks it to quit. Frames are paced to the world's target frame rate, or to the display when vertical
 /// sync is on.
 class SdlBackend : public Backend {
 public:
@@ -78,7 +79,13 @@ private:
     long long finger_ = -1;
     bool fingerActive_ = false;
     glm::vec2 position_{0.0f};
+    /// Nothing of the window can be seen: no frames are drawn until it is back.
+    bool asleep() const { return minimized_ || hiddenLater_ || background_; }
+
     bool minimized_ = false;
+    bool hiddenLater_ = false;
+    bool background_ = false;
+    bool openedHidden_ = false;
 };
 
 }  // namespace engine
