@@ -33,6 +33,7 @@
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
 #include "game/services/start_route.h"
+#include "game/services/start_route.h"
 
 // Counts heap allocations, so the report shows how many a frame makes. The replaced new and
 // delete pair malloc with free, which the compiler cannot see through.
@@ -133,11 +134,7 @@ void wholeStage(benchmark::State& state, const std::string& trackFile) {
         world.screen().width = track.screenWidth;
         world.screen().height = track.screenHeight;
         world.loadSceneNow("intro");
-<<<<<<< HEAD
-=======
         game::enterLaunchStageDirectly(world);
-        while (!backend.trackStarted()) world.runFrame();
->>>>>>> main
         state.ResumeTiming();
 
         bool inStage = false;
