@@ -28,6 +28,8 @@ constexpr int kColliderTag = 2;
 // A pair touches while one of its points lies within this distance.
 constexpr float kTouchDistance = 0.01f;
 constexpr int kMaxPoints = 4;
+// Bodies whose smallest half-thickness is under this sweep by default (CollisionDetection).
+constexpr float kSmallPiece = 0.15f;
 
 btVector3 bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion bt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -276,8 +278,19 @@ struct TriggerAwareDispatcher : btCollisionDispatcher {
 
 }  // namespace
 
+// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms, megabytes that
+// are set up when the world is made; a stage uses a few hundred. Past the pools Bullet allocates.
+namespace {
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     TriggerAwareDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -553,16 +566,18 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     b.lastKinematicPos_ = objPos;
     b.preStepVelocity_ = gl(body.getLinearVelocity());
 
-    // Fast, small bodies sweep a sphere so they do not pass through thin pieces.
-    if (!kinematic && b.compound_->getNumChildShapes() > 0) {
+    // Small bodies sweep a sphere when they move fast, so they do not pass through thin pieces;
+    // a sweep costs a cast against the world, which larger bodies do not need.
+    body.setCcdMotionThreshold(0);
+    if (!kinematic && b.compound_->getNumChildShapes() > 0 && b.collisionDetection_ != CollisionDetection::Discrete) {
         btVector3 mn, mx;
         body.getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
         const btVector3 ext = (mx - mn) * btScalar(0.5);
         const btScalar r = std::max(btScalar(0.01), std::min(ext.x(), std::min(ext.y(), ext.z())));
-        body.setCcdMotionThreshold(r * btScalar(0.5));
-        body.setCcdSweptSphereRadius(r * btScalar(0.8));
-    } else {
-        body.setCcdMotionThreshold(0);
+        if (b.collisionDetection_ == CollisionDetection::Continuous || r < btScalar(kSmallPiece)) {
+            body.setCcdMotionThreshold(r * btScalar(0.5));
+            body.setCcdSweptSphereRadius(r * btScalar(0.8));
+        }
     }
 
     impl_->world.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);

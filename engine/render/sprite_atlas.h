@@ -26,12 +26,14 @@ public:
     /// Size, texels (rows top-down) and a number that changes with every addition.
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    const std::vector<std::uint8_t>& pixels() const;
     unsigned revision() const { return revision_; }
 
 private:
     int width_, height_;
-    std::vector<std::uint8_t> pixels_;
+    // Made at the first addition or read: a world that never draws text or icons (headless)
+    // never pays for a megabyte of cleared texels.
+    mutable std::vector<std::uint8_t> pixels_;
     int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
     unsigned revision_ = 1;
 };
