@@ -247,6 +247,9 @@ int main(int argc, char** argv) {
 #endif
     };
 
+    game::runLaunchSteps(world);
+    if (!opt.deeplink.empty()) appInfo.deeplinks.push_back(opt.deeplink);
+
     if (!opt.replayFile.empty()) {
         // A replay with a window shows the play; --frames cuts it short (for screenshots).
         if (opt.frames > 0 && opt.frames < track.frames) track.frames = opt.frames;

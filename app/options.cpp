@@ -30,6 +30,9 @@ const char* usage() {
            "                        with --screenshot it plays in a window instead\n"
            "  --screenshot FILE     write the last frame drawn to FILE (PNG) on exit; with\n"
            "                        --frames N that is frame N\n"
+           "  --deeplink URL        open the game through a deep link, as a phone would; the\n"
+           "                        query \"optout=1\" (strokefall://open?optout=1) turns off the\n"
+           "                        outside services' use of the player's data\n"
            "  --dump-store          print every saved key as key<TAB>type<TAB>value and exit\n"
            "  --check-content       load every scene, template and setting of the content, print\n"
            "                        the faults and exit (status 1 when there are any)\n"
@@ -119,6 +122,8 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!value(out.configFile)) return false;
         } else if (a == "--content") {
             if (!value(out.contentDir)) return false;
+        } else if (a == "--deeplink") {
+            if (!value(out.deeplink)) return false;
         } else if (a == "--screenshot") {
             if (!value(out.screenshotFile)) return false;
         } else {

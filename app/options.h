@@ -12,6 +12,7 @@ struct Options {
     std::string configFile;
     std::string contentDir;
     std::string screenshotFile;
+    std::string deeplink;  ///< an address the game is opened with, as a phone hands one over
     int windowWidth = 720;
     int windowHeight = 1280;
     bool dumpStore = false;

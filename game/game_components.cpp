@@ -1,5 +1,7 @@
 #include "game/game_components.h"
 
+#include "game/consent/kivo_consent.h"
+
 namespace game {
 
 void registerFlowComponents(engine::ComponentRegistry& registry);
@@ -8,6 +10,7 @@ void registerActorsComponents(engine::ComponentRegistry& registry);
 void registerStagesComponents(engine::ComponentRegistry& registry);
 void registerServicesComponents(engine::ComponentRegistry& registry);
 void registerConsentComponents(engine::ComponentRegistry& registry);
+void registerHintsComponents(engine::ComponentRegistry& registry);
 
 // Each game subsystem adds its behaviours in its own *_components.cpp.
 void registerAllComponents(engine::ComponentRegistry& registry) {
@@ -18,6 +21,9 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerStagesComponents(registry);
     registerServicesComponents(registry);
     registerConsentComponents(registry);
+    registerHintsComponents(registry);
 }
+
+void runLaunchSteps(engine::World& world) { KivoConsent::DoOptInOrOut(world); }
 
 }  // namespace game

@@ -28,6 +28,9 @@ public:
     int height() const { return height_; }
     const std::vector<std::uint8_t>& pixels() const;
     unsigned revision() const { return revision_; }
+    /// The rows changed since the last call (Y0 <= y < Y1); false when none. The renderer
+    /// uploads just those.
+    bool takeDirtyRows(int& y0, int& y1);
 
 private:
     int width_, height_;
@@ -36,6 +39,7 @@ private:
     mutable std::vector<std::uint8_t> pixels_;
     int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
     unsigned revision_ = 1;
+    int dirtyY0_ = 0, dirtyY1_ = 0;
 };
 
 }  // namespace engine

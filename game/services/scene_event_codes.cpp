@@ -23,10 +23,4 @@ void DebugOnlyCode::awake() {
     if (!debugMode(world())) object().setActive(false);
 }
 
-void ConsentPassThroughCode::awake() {
-    if (LaunchSceneName.empty()) LaunchSceneName = world().application().setting("launch_scene", "stage1");
-}
-
-void ConsentPassThroughCode::start() { world().loadScene(LaunchSceneName); }
-
 }  // namespace game

@@ -24,16 +24,4 @@ public:
     static bool debugMode(engine::World& world);
 };
 
-/// The consent scene's stand-in gate: leads straight on to LaunchSceneName on its first frame.
-/// Left unset, LaunchSceneName is the setting "launch_scene", else "stage1".
-class ConsentPassThroughCode : public engine::Behaviour {
-public:
-    std::string LaunchSceneName;
-    static void describe(engine::FieldSet<ConsentPassThroughCode>& f) {
-        f.field("LaunchSceneName", &ConsentPassThroughCode::LaunchSceneName);
-    }
-    void awake() override;
-    void start() override;
-};
-
 }  // namespace game

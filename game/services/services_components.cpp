@@ -14,7 +14,6 @@ void registerServicesComponents(engine::ComponentRegistry& registry) {
     registry.add<KivoConsentLink>("KivoConsentLink");
     registry.add<OnStartCode>("OnStartCode");
     registry.add<DebugOnlyCode>("DebugOnlyCode");
-    registry.add<ConsentPassThroughCode>("ConsentPassThroughCode");
 }
 
 }  // namespace game

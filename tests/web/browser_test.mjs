@@ -1,7 +1,8 @@
 // The browser build played by touch in Debian's headless Chromium, as a phone: the page opens, the
 // first stage comes up, the recorded winning stroke of stage 1 is drawn with a finger, the success
 // card shows, the tap leads on ("level_complete"), and after a reload the saved game resumes at
-// stage 2. Screenshots of each step land in the output folder.
+// stage 2; a browser without WebGL 2 gets a message. Screenshots of each step land in the output
+// folder.
 //
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR OUT_DIR
 //
@@ -144,6 +145,19 @@ try {
   await page.screenshot({ path: join(outDir, 'stage2-after-reload.png') });
   const bad = lines.filter((l) => /page error|Aborted|exception/i.test(l));
   check(bad.length === 0, `no errors on the page${bad.length ? ': ' + bad.join(' | ') : ''}`);
+  await context.close();
+  context = null;
+
+  // A browser without WebGL 2 gets a plain message instead of a black page.
+  const plain = await chromium.launch({ executablePath: chromiumPath, headless: true, args: [...args, '--disable-3d-apis'] });
+  try {
+    const p = await plain.newPage(phone);
+    await p.goto(url);
+    const text = await p.locator('#message').textContent({ timeout: timeoutMs });
+    check(/needs WebGL 2/.test(text) && (await p.locator('#message').isVisible()), 'without WebGL 2 the page says so');
+  } finally {
+    await plain.close();
+  }
 } catch (e) {
   failures.push(String(e && e.stack ? e.stack : e));
   console.log(`FAIL ${e}`);
