@@ -103,6 +103,20 @@ std::unique_ptr<Object> World::makeDetached(std::string name) {
 }
 
 Object& World::adopt(std::unique_ptr<Object> tree, Object* parent) {
+    Object& ref = place(std::move(tree), parent);
+    if (ref.activeInHierarchy()) wake(ref);
+    return ref;
+}
+
+void World::adoptAll(std::vector<std::unique_ptr<Object>> trees) {
+    std::vector<Object*> placed;
+    placed.reserve(trees.size());
+    for (auto& t : trees) placed.push_back(&place(std::move(t), nullptr));
+    for (Object* o : placed)
+        if (o->activeInHierarchy() && !o->destroying_) wake(*o);
+}
+
+Object& World::place(std::unique_ptr<Object> tree, Object* parent) {
     Object& ref = *tree;
     if (!ref.inWorld_) {
         auto enter = [&](auto&& self, Object& o) -> void {
@@ -123,7 +137,6 @@ Object& World::adopt(std::unique_ptr<Object> tree, Object* parent) {
         roots_.push_back(std::move(tree));
     }
     ref.transform().parentChanged();
-    if (ref.activeInHierarchy()) wake(ref);
     return ref;
 }
 
@@ -306,7 +319,7 @@ void World::performSceneLoad() {
     flushDestroyed();
     sceneName_ = name;
     sceneChanged_ = true;
-    for (auto& r : fresh) adopt(std::move(r));
+    adoptAll(std::move(fresh));
 }
 
 // --- services ------------------------------------------------------------------------------
