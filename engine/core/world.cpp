@@ -337,6 +337,7 @@ void World::setPaused(bool paused) {
         Behaviour* b = behaviours_[i];
         if (b && b->alive() && b->awoken_ && b->isActiveAndEnabled()) b->onApplicationPause(paused);
     }
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->applicationPaused(paused);
     if (store_) store_->commit();
 }
 
