@@ -61,6 +61,8 @@ public:
     void addVecs(int count, const glm::vec3& vec0, const glm::vec3& vec1);
     /// Gives the written blocks to the mesh holder of this object.
     void createAndShowMesh();
+    /// How far the ribbon reaches to either side of the stroke: its anchor's edge point's offset.
+    float ribbonHalfWidth() const;
 
     /// True when exactly COUNT segment blocks are written and shown, with no room left over.
     bool showsSegments(int count) const;
