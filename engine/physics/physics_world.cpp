@@ -183,10 +183,11 @@ struct TriggerAwareDispatcher : btCollisionDispatcher {
         return it != previous->end() && it->key == key;
     }
 
-    // Separating-axis test of two boxes (half extents with margins), within the touch distance.
-    static bool boxesOverlap(const btBoxShape* sa, const btTransform& ta, const btBoxShape* sb, const btTransform& tb) {
-        const btVector3 ea = sa->getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (kTouchDistance * 0.5f);
-        const btVector3 eb = sb->getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (kTouchDistance * 0.5f);
+    // Separating-axis test of two boxes (half extents with margins), within SLACK of each other.
+    static bool boxesOverlap(const btBoxShape* sa, const btTransform& ta, const btBoxShape* sb, const btTransform& tb,
+                             btScalar slack = kTouchDistance) {
+        const btVector3 ea = sa->getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (slack * 0.5f);
+        const btVector3 eb = sb->getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (slack * 0.5f);
         const btMatrix3x3& A = ta.getBasis();
         const btMatrix3x3& B = tb.getBasis();
         // R = A^T B, and the centre offset in A's frame.
@@ -217,19 +218,20 @@ struct TriggerAwareDispatcher : btCollisionDispatcher {
         return true;
     }
 
-    static bool overlap(const btConvexShape* sa, const btTransform& ta, const btConvexShape* sb, const btTransform& tb) {
+    static bool overlap(const btConvexShape* sa, const btTransform& ta, const btConvexShape* sb, const btTransform& tb,
+                        btScalar slack = kTouchDistance) {
         const int typeA = sa->getShapeType(), typeB = sb->getShapeType();
         if (typeA == BOX_SHAPE_PROXYTYPE && typeB == BOX_SHAPE_PROXYTYPE)
-            return boxesOverlap(static_cast<const btBoxShape*>(sa), ta, static_cast<const btBoxShape*>(sb), tb);
+            return boxesOverlap(static_cast<const btBoxShape*>(sa), ta, static_cast<const btBoxShape*>(sb), tb, slack);
         if (typeA == SPHERE_SHAPE_PROXYTYPE && typeB == SPHERE_SHAPE_PROXYTYPE) {
-            const btScalar r = sa->getMargin() + sb->getMargin() + kTouchDistance;
+            const btScalar r = sa->getMargin() + sb->getMargin() + slack;
             return (ta.getOrigin() - tb.getOrigin()).length2() <= r * r;
         }
         btGjkEpaSolver2::sResults r;
         const btVector3 guess = tb.getOrigin() - ta.getOrigin();
         if (!btGjkEpaSolver2::Distance(sa, ta, sb, tb, guess, r)) return true;  // cores overlap
         // The query measures the shapes without their margins (a sphere is its centre point).
-        return r.distance - sa->getMargin() - sb->getMargin() <= kTouchDistance;
+        return r.distance - sa->getMargin() - sb->getMargin() <= slack;
     }
 
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
@@ -1075,6 +1077,26 @@ void PhysicsWorld::collectAndDeliver() {
 }
 
 // --- queries -------------------------------------------------------------------------------
+
+void PhysicsWorld::overlapTriggers(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
+                                   std::vector<Collider*>& out) {
+    out.clear();
+    if (!(halfExtents.x > 0.0f && halfExtents.y > 0.0f && halfExtents.z > 0.0f)) return;
+    sync();
+    const btBoxShape box(bt(halfExtents));
+    const btTransform boxPose = bt(center, rotation);
+    for (Collider* c : impl_->colliders) {
+        if (!c->isTrigger_ || !c->inWorld_ || !c->shape_ || !c->shape_->isConvex() || !c->participating()) continue;
+        // Where the volume is now, not where the last step left it: a piece that moved this
+        // frame is met where it is seen.
+        glm::vec3 p;
+        glm::quat q;
+        colliderPose(*c, p, q);
+        if (TriggerAwareDispatcher::overlap(&box, boxPose, static_cast<const btConvexShape*>(c->shape_.get()), bt(p, q),
+                                            0))
+            out.push_back(c);
+    }
+}
 
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit) {
     const float len = glm::length(dir);

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/system.h"
 #include "engine/physics/raycast_hit.h"
@@ -30,6 +32,11 @@ public:
     /// Nearest solid hit along DIR from ORIGIN within MAX_DISTANCE; triggers, the IgnoreRaycast
     /// layer, disabled colliders and hidden objects are passed through. False when nothing is hit.
     bool raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit);
+
+    /// The trigger volumes that the box at CENTER (HALF_EXTENTS, turned by ROTATION) overlaps,
+    /// (or touches), as the volumes stand now, in a fixed order.
+    void overlapTriggers(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
+                         std::vector<Collider*>& out);
 
     glm::vec3 gravity() const { return gravity_; }
     void setGravity(const glm::vec3& g);

@@ -15,6 +15,7 @@ namespace game {
 
 class MainCode;
 class MeshCreateCode;
+class TriggerCode;
 
 /// The stroke capture. While the finger is down it follows it with the tip marker, stores the
 /// stroke's points and has the builder show them as a ribbon; when the finger lifts it clears the
@@ -59,7 +60,8 @@ public:
     void setIgnore(bool flag);
     /// Handles one pointer event: DOWN, DOWNING or UP.
     void checkRay(int type);
-    /// Stores VEC unless the stroke is full or VEC lies within POINT_DISTANCE of the last point.
+    /// Stores VEC unless the stroke is full or VEC lies within POINT_DISTANCE of the last point;
+    /// the ribbon's new stretch to it marks what it covers.
     void addPoint(const glm::vec3& vec);
     /// Forgets the stroke's points and parks the tip marker out of sight.
     void resetPoint();
@@ -71,6 +73,7 @@ private:
     /// Holds the scratch of the pen this frame, as loud as the tip moves fast.
     void scratch(const glm::vec3& at);
 
+    engine::Ref<TriggerCode> markTrigger_;
     glm::vec3 penLast_{0.0f};
     long penFrame_ = -2;  ///< the frame in which the pen last met the surface
 };

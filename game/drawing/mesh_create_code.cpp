@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/render/mesh.h"
@@ -50,6 +52,10 @@ void MeshCreateCode::reset() {
     }
     keep = false;
     if (engine::MeshRenderer* r = holder()) r->setMesh(nullptr);
+}
+
+float MeshCreateCode::ribbonHalfWidth() const {
+    return glm::distance(objectPointAL->transform().position(), objectPointA->transform().position());
 }
 
 void MeshCreateCode::setVecsCount(int count) {

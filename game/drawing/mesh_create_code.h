@@ -61,6 +61,8 @@ public:
     void addVecs(int count, const glm::vec3& vec0, const glm::vec3& vec1);
     /// Gives the written blocks to the mesh holder of this object.
     void createAndShowMesh();
+    /// How far the ribbon reaches to either side of the stroke: its anchor's edge point's offset.
+    float ribbonHalfWidth() const;
 
     /// Direction from P1 to P2 in degrees, -180 to 180, 0 toward +x.
     static float GetAngle(const glm::vec2& p1, const glm::vec2& p2);
