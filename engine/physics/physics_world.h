@@ -45,6 +45,10 @@ public:
     void sync();
     /// A hash of every body's pose and velocity, for reproducibility checks.
     std::uint64_t stateHash() const;
+    /// Fixed steps taken, and the wall-clock seconds spent inside the solver's own step over
+    /// them (what the runtime around it costs is measured against this).
+    long stepCount() const { return stepCount_; }
+    double solverSeconds() const { return solverSeconds_; }
     /// Bodies and standalone colliders in the simulation now.
     int bodyCount() const;
     int colliderCount() const;
@@ -77,6 +81,8 @@ private:
     glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
     bool dirty_ = true;
     std::uint32_t nextId_ = 1;
+    long stepCount_ = 0;
+    double solverSeconds_ = 0.0;
 };
 
 }  // namespace engine

@@ -136,17 +136,26 @@ void HandleRayCode::addPoint(const glm::vec3& vec) {
 
 void HandleRayCode::resetPoint() {
     point = -1;
+    ribbonSegments_ = -1;
     if (markTrigger_) markTrigger_->clearSwept();
     engine::guarded([&] { objectMark->transform().setPosition(kParked); });
 }
 
 void HandleRayCode::meshCreate() {
     MeshCreateCode& m = *meshCreateCode;
+    if (ribbonSegments_ >= 0 && ribbonSegments_ <= point && m.showsSegments(ribbonSegments_)) {
+        for (int i = ribbonSegments_; i < point; ++i)
+            m.appendSegment(point_array[static_cast<std::size_t>(i)], point_array[static_cast<std::size_t>(i) + 1]);
+        ribbonSegments_ = point;
+        return;
+    }
+    ribbonSegments_ = -1;  // stays so if the rebuild below is abandoned
     m.reset();
     m.setVecsCount(point);
     for (int i = 0; i < point; ++i)
         m.addVecs(i, point_array[static_cast<std::size_t>(i)], point_array[static_cast<std::size_t>(i) + 1]);
     m.createAndShowMesh();
+    ribbonSegments_ = point;
 }
 
 void HandleRayCode::setIgnore(bool flag) {

@@ -65,7 +65,8 @@ public:
     void addPoint(const glm::vec3& vec);
     /// Forgets the stroke's points and parks the tip marker out of sight.
     void resetPoint();
-    /// Rebuilds the ribbon from the stored points.
+    /// Brings the ribbon up to the stored points: the segments added since the last call are
+    /// written, or the whole ribbon is rebuilt when the builder shows something else.
     void meshCreate();
 
 private:
@@ -76,6 +77,10 @@ private:
     engine::Ref<TriggerCode> markTrigger_;
     glm::vec3 penLast_{0.0f};
     long penFrame_ = -2;  ///< the frame in which the pen last met the surface
+
+    // Segments of this stroke the ribbon shows (-1: none of this stroke). Points are only ever
+    // added to a stroke, so a held frame writes just the segments that its new points make.
+    int ribbonSegments_ = -1;
 };
 
 }  // namespace game

@@ -104,6 +104,29 @@ void MeshCreateCode::createAndShowMesh() {
     if (engine::MeshRenderer* r = holder()) r->setMesh(mesh);
 }
 
+bool MeshCreateCode::showsSegments(int count) const {
+    return mesh && count >= 0 && vecs_count == count * set && tris_max == vecs_count &&
+           vecs.size() == static_cast<std::size_t>(vecs_count);
+}
+
+void MeshCreateCode::appendSegment(const glm::vec3& vec0, const glm::vec3& vec1) {
+    const int n = vecs_count;
+    const bool shown = mesh && vecs.size() == static_cast<std::size_t>(n);
+    // One more block of room; the reserve made at the first frame covers a full stroke.
+    const std::size_t size = static_cast<std::size_t>(n + set);
+    vecs.resize(size, glm::vec3(0.0f));
+    tris.resize(size, 0);
+    tris_max = static_cast<int>(size);
+    for (std::size_t i = static_cast<std::size_t>(n); i < size; ++i) tris[i] = static_cast<std::uint32_t>(i);
+    addVecs(n / set, vec0, vec1);
+    if (!shown) {
+        createAndShowMesh();
+        return;
+    }
+    const std::size_t first = static_cast<std::size_t>(n);
+    mesh->write(first, vecs.data() + first, kRibbonBlockVertices, first, tris.data() + first, kRibbonBlockVertices);
+}
+
 engine::MeshRenderer* MeshCreateCode::holder() {
     if (!holder_) holder_ = object().getComponent<engine::MeshRenderer>();
     return holder_.get();

@@ -25,7 +25,14 @@ void MainCode::describe(engine::FieldSet<MainCode>& f) {
         .field("objectAnimFailed", &MainCode::objectAnimFailed);
 }
 
-std::string MainCode::statusKey(int i) { return "data_stage_status[" + std::to_string(i) + "]"; }
+const std::string& MainCode::statusKey(int i) {
+    static const std::array<std::string, kStatusCount> keys = [] {
+        std::array<std::string, kStatusCount> k;
+        for (int n = 0; n < kStatusCount; ++n) k[static_cast<std::size_t>(n)] = "data_stage_status[" + std::to_string(n) + "]";
+        return k;
+    }();
+    return keys[static_cast<std::size_t>(i)];
+}
 
 void MainCode::awake() {
     engine::Time& t = world().time();
@@ -60,7 +67,9 @@ void MainCode::start() {
 
 void MainCode::loadData() {
     engine::KeyValueStore& store = world().store();
-    if (store.getInt("check", 0) != 0) {
+    // A "check" that is there but cannot be read still marks a store set up by an earlier
+    // launch: its progress is kept, not reset.
+    if (store.getInt("check", store.hasKey("check") ? 1 : 0) != 0) {
         log("=== CONTINUE DATA ===");
         data_active_count = store.getInt("data_active_count", 0);
         data_dl_version = store.getString("data_dl_version", "");
