@@ -14,7 +14,6 @@
 #include "app/replay.h"
 #include "app/url_opener.h"
 #include "engine/core/world.h"
-#include "engine/net/threaded_http_client.h"
 #include "engine/platform/headless/headless_backend.h"
 #include "engine/scene/content_check.h"
 #include "engine/scene/content_library.h"
@@ -23,8 +22,16 @@
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
 #include "game/known_settings.h"
+#include "tools/commands.h"
 
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/fetch_http_client.h"
+#include "engine/platform/web/web_backend.h"
+#include "engine/platform/web/web_page.h"
+#else
+#include "engine/net/threaded_http_client.h"
 #include "engine/platform/sdl2/sdl_backend.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -67,6 +74,19 @@ int dumpStore(engine::KeyValueStore& store) {
     return 0;
 }
 
+/// What one run owns. In the browser it outlives main: the page's animation frames go on running
+/// the world after main has returned.
+struct Session {
+    engine::World world;
+    engine::ComponentRegistry registry;
+    std::unique_ptr<engine::ContentLibrary> content;
+    std::unique_ptr<engine::SqliteStore> store;
+    engine::HeadlessBackend headless;
+#ifdef __EMSCRIPTEN__
+    engine::WebBackend page;
+#endif
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +99,14 @@ int main(int argc, char** argv) {
     if (opt.help) {
         std::cout << app::usage();
         return 0;
+    }
+    if (opt.solveStage > 0 || !opt.assessStages.empty()) {
+        tools::ToolOptions t;
+        t.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
+        t.outFile = opt.outFile;
+        t.seconds = opt.seconds;
+        t.threads = opt.threads;
+        return opt.solveStage > 0 ? tools::solveCommand(opt.solveStage, t) : tools::assessCommand(opt.assessStages, t);
     }
 
     engine::PointerTrack track;
@@ -102,7 +130,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    engine::World world;
+    auto session = std::make_unique<Session>();
+    engine::World& world = session->world;
     world.log().attachFile(dataDir + "/strokefall.log");
     const bool plays = !opt.dumpStore && !opt.checkContent;
     if (plays) {
@@ -118,11 +147,15 @@ int main(int argc, char** argv) {
     appInfo.dataDir = dataDir;
     appInfo.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
     appInfo.openUrl = [](const std::string& url) { return app::openUrl(url); };
+#ifdef __EMSCRIPTEN__
+    appInfo.http = std::make_shared<engine::net::FetchHttpClient>();
+#else
     appInfo.http = std::make_shared<engine::net::ThreadedHttpClient>("strokefall/" + appInfo.version);
+#endif
 
-    engine::ComponentRegistry registry;
-    game::registerAllComponents(registry);
-    engine::ContentLibrary content(appInfo.contentDir, registry);
+    game::registerAllComponents(session->registry);
+    session->content = std::make_unique<engine::ContentLibrary>(appInfo.contentDir, session->registry);
+    engine::ContentLibrary& content = *session->content;
     const std::string shippedSettings = appInfo.contentDir + "/settings.json";
 
     if (opt.checkContent) {
@@ -157,7 +190,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto store = engine::SqliteStore::open(dataDir + "/progress.db", world.log(), error);
+    auto& store = session->store;
+    store = engine::SqliteStore::open(dataDir + "/progress.db", world.log(), error);
     if (!store) {
         std::cerr << "strokefall: " << error << "\n";
         return 2;
@@ -167,7 +201,25 @@ int main(int argc, char** argv) {
 
     world.setSceneSource(&content);
 
-    engine::HeadlessBackend headless;
+    engine::HeadlessBackend& headless = session->headless;
+#ifdef __EMSCRIPTEN__
+    // In a page the canvas is the window; under node every run is headless.
+    if (!engine::web::inBrowser()) opt.headless = true;
+    engine::WebBackend& page = session->page;
+    std::unique_ptr<engine::Backend> window;  // pictures come from the page, not from a window
+    if (opt.headless) {
+        world.setBackend(&headless);
+    } else {
+        if (!page.open(world, error)) {
+            engine::web::showPageMessage("Strokefall needs WebGL 2, which this browser does not offer.");
+            std::cerr << "strokefall: " << error << "\n";
+            return 1;
+        }
+        world.setBackend(&page);
+        appInfo.operatingSystem = engine::web::browserDescription();
+        store->setAfterCommit(engine::web::persistData);
+    }
+#else
     std::unique_ptr<engine::SdlBackend> window;
     if (opt.headless) {
         world.setBackend(&headless);
@@ -183,12 +235,20 @@ int main(int argc, char** argv) {
         window->setCaptureFrames(!opt.screenshotFile.empty());
         world.setBackend(window.get());
     }
+#endif
     // The last frame drawn, when a screenshot was asked for.
     auto saveScreenshot = [&] {
+#ifndef __EMSCRIPTEN__
         if (!window || opt.screenshotFile.empty() || window->saveScreenshot(opt.screenshotFile)) return true;
         std::cerr << "strokefall: could not write " << opt.screenshotFile << "\n";
         return false;
+#else
+        return true;
+#endif
     };
+
+    game::runLaunchSteps(world);
+    if (!opt.deeplink.empty()) appInfo.deeplinks.push_back(opt.deeplink);
 
     if (!opt.replayFile.empty()) {
         // A replay with a window shows the play; --frames cuts it short (for screenshots).
@@ -201,6 +261,13 @@ int main(int argc, char** argv) {
         std::cerr << "strokefall: the entry scene could not be loaded: " << world.sceneLoadError() << "\n";
         return 1;
     }
+#ifdef __EMSCRIPTEN__
+    if (opt.frames < 0 && !opt.headless) {
+        page.run(world);
+        (void)session.release();  // the page runs it from now on
+        return 0;
+    }
+#endif
     // A scene that cannot be loaded leaves nothing to play: say so and stop rather than go on
     // showing an empty window.
     for (long frame = 0; (opt.frames < 0 || frame < opt.frames) && !world.quitRequested(); ++frame) {

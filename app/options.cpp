@@ -30,6 +30,9 @@ const char* usage() {
            "                        with --screenshot it plays in a window instead\n"
            "  --screenshot FILE     write the last frame drawn to FILE (PNG) on exit; with\n"
            "                        --frames N that is frame N\n"
+           "  --deeplink URL        open the game through a deep link, as a phone would; the\n"
+           "                        query \"optout=1\" (strokefall://open?optout=1) turns off the\n"
+           "                        outside services' use of the player's data\n"
            "  --dump-store          print every saved key as key<TAB>type<TAB>value and exit\n"
            "  --check-content       load every scene, template and setting of the content, print\n"
            "                        the faults and exit (status 1 when there are any)\n"
@@ -79,6 +82,38 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
                 error = "--size needs WIDTHxHEIGHT in pixels, each from 64 to 8192, e.g. 720x1280";
                 return false;
             }
+        } else if (a == "--solve") {
+            std::string v;
+            if (!value(v)) return false;
+            if (!toInt(v.c_str(), out.solveStage) || out.solveStage < 1 || out.solveStage > 27) {
+                error = "--solve needs a stage number from 1 to 27";
+                return false;
+            }
+        } else if (a == "--assess") {
+            if (!value(out.assessStages)) return false;
+            int n = 0;
+            if (out.assessStages != "all" && (!toInt(out.assessStages.c_str(), n) || n < 1 || n > 27)) {
+                error = "--assess needs a stage number from 1 to 27, or all";
+                return false;
+            }
+        } else if (a == "--out") {
+            if (!value(out.outFile)) return false;
+        } else if (a == "--seconds") {
+            std::string v;
+            if (!value(v)) return false;
+            char* end = nullptr;
+            out.seconds = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(out.seconds > 0.0) || out.seconds > 86400.0) {
+                error = "--seconds needs a number of seconds above 0";
+                return false;
+            }
+        } else if (a == "--threads") {
+            std::string v;
+            if (!value(v)) return false;
+            if (!toInt(v.c_str(), out.threads) || out.threads < 1 || out.threads > 1024) {
+                error = "--threads needs a whole number from 1";
+                return false;
+            }
         } else if (a == "--replay") {
             if (!value(out.replayFile)) return false;
         } else if (a == "--data-dir") {
@@ -87,6 +122,8 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!value(out.configFile)) return false;
         } else if (a == "--content") {
             if (!value(out.contentDir)) return false;
+        } else if (a == "--deeplink") {
+            if (!value(out.deeplink)) return false;
         } else if (a == "--screenshot") {
             if (!value(out.screenshotFile)) return false;
         } else {

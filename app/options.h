@@ -12,12 +12,19 @@ struct Options {
     std::string configFile;
     std::string contentDir;
     std::string screenshotFile;
+    std::string deeplink;  ///< an address the game is opened with, as a phone hands one over
     int windowWidth = 720;
     int windowHeight = 1280;
     bool dumpStore = false;
     bool checkContent = false;
     bool help = false;
     bool verbose = false;  ///< echo the log to the terminal in window play too
+    // Developer tools: the stage solver and the difficulty report.
+    int solveStage = 0;
+    std::string assessStages;  ///< a stage number or "all"
+    std::string outFile;
+    double seconds = -1.0;  ///< -1: the tool's default
+    int threads = 0;        ///< 0: every core
 };
 
 /// Parses ARGV; on a fault returns false with a message in ERROR.

@@ -1,124 +1,19 @@
 #include "app/replay.h"
 
 #include <iostream>
-#include <string>
 
-#include "engine/core/object.h"
-#include "engine/core/system.h"
-#include "engine/core/world.h"
-#include "engine/input/track_player.h"
-#include "engine/store/key_value_store.h"
-#include "game/flow/game_code.h"
+#include "tools/track_run.h"
 
 namespace app {
-namespace {
-
-enum class Verdict { Undecided, Won, Lost };
-
-const char* text(Verdict v) {
-    switch (v) {
-        case Verdict::Won: return "won";
-        case Verdict::Lost: return "lost";
-        default: return "undecided";
-    }
-}
-
-bool isStageScene(const std::string& scene, int stage) {
-    if (stage > 0) return scene == "stage" + std::to_string(stage);
-    return scene.rfind("stage", 0) == 0 && scene.size() > 5;
-}
-
-/// The stage controller's verdict in the scene now loaded: lost if dead, else won if finished.
-Verdict readVerdict(engine::World& world) {
-    engine::Object* o = world.find("GameCode");
-    auto* gc = o ? o->getComponent<game::GameCode>() : nullptr;
-    if (!gc) return Verdict::Undecided;
-    if (gc->dead) return Verdict::Lost;
-    if (gc->finish) return Verdict::Won;
-    return Verdict::Undecided;
-}
-
-/// Reads the verdict when the stage's scene is left, before its objects go.
-class VerdictWatcher : public engine::System {
-public:
-    using engine::System::System;
-    void beforeSceneChange() override {
-        if (player && player->started() && !decided && isStageScene(world().sceneName(), stage)) {
-            verdict = readVerdict(world());
-            decided = true;
-        }
-    }
-    int stage = 0;
-    const engine::TrackPlayer* player = nullptr;
-    bool decided = false;
-    Verdict verdict = Verdict::Undecided;
-};
-
-/// Runs frames through an inner backend (a window, or none) with the pointer from the track and a
-/// fixed frame time, so what is shown is exactly what a headless replay decides.
-class TrackedBackend : public engine::Backend {
-public:
-    TrackedBackend(engine::Backend* inner, engine::TrackPlayer& player) : inner_(inner), player_(player) {}
-    double beginFrame(engine::World& world) override {
-        if (inner_) inner_->beginFrame(world);
-        player_.apply(world);
-        return 1.0 / 60.0;
-    }
-    void endFrame(engine::World& world) override {
-        if (inner_) inner_->endFrame(world);
-    }
-    bool headless() const override { return !inner_ || inner_->headless(); }
-
-private:
-    engine::Backend* inner_;
-    engine::TrackPlayer& player_;
-};
-
-}  // namespace
 
 int runReplay(engine::World& world, engine::KeyValueStore& store, const engine::PointerTrack& track,
               engine::Backend* window) {
-    if (track.stage > 0) {
-        // Start as a player whose saved game resumes at that stage.
-        if (store.getInt("check", 0) == 0) {
-            store.setInt("check", 1);
-            store.setString("data_dl_version", world.application().version);
-        }
-        store.setInt("data_current_stage", track.stage);
-        store.commit();
-    }
-
-    const int stage = track.stage;
-    engine::TrackPlayer player(track, [stage](const engine::World& w) { return isStageScene(w.sceneName(), stage); });
-    TrackedBackend backend(window, player);
-    world.setBackend(&backend);
-    world.screen().width = track.screenWidth;
-    world.screen().height = track.screenHeight;
-    auto& watcher = world.system<VerdictWatcher>();
-    watcher.stage = stage;
-    watcher.player = &player;
-
-    if (!world.loadSceneNow("intro")) {
-        std::cerr << "strokefall: the entry scene could not be loaded (see the log)\n";
+    const tools::TrackOutcome out = tools::playTrack(world, store, track, window);
+    if (!out.error.empty()) {
+        std::cerr << "strokefall: " << out.error << "\n";
         return 1;
     }
-    // A stage that never comes up within a minute of play leaves the verdict undecided.
-    const long waitLimit = 3600;
-    Verdict verdict = Verdict::Undecided;
-    for (long frame = 0; !world.quitRequested(); ++frame) {
-        world.runFrame();
-        if (watcher.decided) {
-            verdict = watcher.verdict;
-            break;
-        }
-        if (player.finished()) {
-            verdict = readVerdict(world);
-            break;
-        }
-        if (!player.started() && frame >= waitLimit) break;
-    }
-    world.shutdown();
-    std::cout << "verdict: " << text(verdict) << std::endl;
+    std::cout << "verdict: " << tools::verdictText(out.verdict) << std::endl;
     return 0;
 }
 

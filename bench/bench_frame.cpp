@@ -14,6 +14,7 @@
 #include "engine/scene/content_library.h"
 #include "engine/store/memory_store.h"
 #include "game/game_components.h"
+#include "game/services/start_route.h"
 
 // Counts heap allocations, so the report shows how many a frame makes. The replaced new and
 // delete pair malloc with free, which the compiler cannot see through.
@@ -66,6 +67,7 @@ void stageFrames(benchmark::State& state, const char* trackName) {
         backend.setTrack(track, [scene](const engine::World& w) { return w.sceneName() == scene; });
         world.setBackend(&backend);
         world.loadSceneNow("intro");
+        game::enterLaunchStageDirectly(world);
         while (!backend.trackStarted()) world.runFrame();
         state.ResumeTiming();
         const long before = gAllocations.load();

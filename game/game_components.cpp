@@ -1,5 +1,7 @@
 #include "game/game_components.h"
 
+#include "game/consent/kivo_consent.h"
+
 namespace game {
 
 void registerFlowComponents(engine::ComponentRegistry& registry);
@@ -19,5 +21,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerServicesComponents(registry);
     registerConsentComponents(registry);
 }
+
+void runLaunchSteps(engine::World& world) { KivoConsent::DoOptInOrOut(world); }
 
 }  // namespace game

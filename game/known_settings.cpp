@@ -26,6 +26,11 @@ const std::vector<engine::SettingRule>& knownSettings() {
         {"social.app_id", Kind::Text, "the social service's application id"},
         {"social.init_seconds", Kind::Number, "seconds the social service takes to start"},
         {"attribution.api_key", Kind::Text, "the attribution service's API key"},
+        {"consent.in_editor", Kind::Boolean, "settle the consent question without asking, as a test bench does"},
+        {"consent.developers.N.name", Kind::Text, "a developer's name in the consent dialog's texts"},
+        {"consent.developers.N.endpoint", Kind::WebAddress, "a developer's consent service (empty: no service)"},
+        {"consent.developers.N.privacy_policy_url", Kind::WebAddress, "a developer's privacy policy"},
+        {"consent.developers.N.terms_of_use_url", Kind::WebAddress, "a developer's terms of use"},
     };
     return rules;
 }

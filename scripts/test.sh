@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
+./scripts/web.sh test-deps   # the browser build and its test's packages, for the web tests
 cd build
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1280x24" ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "engine/core/world.h"
 #include "sdk/ad_overlay.h"
@@ -82,8 +83,10 @@ void AdMediation::setSdkKey(const std::string& key) {
 
 void AdMediation::initializeSdk() {
     record("initializeSdk");
-    if (initializing_ || initialized_) {
-        note("already started");
+    if (initializing_) return;
+    if (initialized_) {
+        // Started already: the report comes again, so a late caller hears it too.
+        after(0.0f, [this] { onSdkInitialized.raise(configuration()); });
         return;
     }
     if (sdkKey_.empty()) note("no SDK key set: serving test ads only");
@@ -93,18 +96,22 @@ void AdMediation::initializeSdk() {
         initialized_ = true;
         setState("initialized", true);
         note("initialized");
-        AdSdkConfiguration config;
-        config.hasUserConsent = hasUserConsent_;
-        config.doNotSell = doNotSell_;
-        onSdkInitialized.raise(config);
+        onSdkInitialized.raise(configuration());
     });
+}
+
+AdSdkConfiguration AdMediation::configuration() const {
+    AdSdkConfiguration config;
+    config.hasUserConsent = hasUserConsent_;
+    config.doNotSell = doNotSell_;
+    return config;
 }
 
 // ---- banner and MREC --------------------------------------------------------------------------
 
 AdMediation::AdView* AdMediation::adView(const std::string& adUnitId, bool mrec, const char* call) {
-    auto it = views_.find(adUnitId);
-    if (it == views_.end() || it->second.mrec != mrec) {
+    auto it = views_.find(key(mrec, adUnitId));
+    if (it == views_.end()) {
         note(std::string(call) + " " + adUnitId + ": no " + (mrec ? "MREC" : "banner") + " of that id was created");
         return nullptr;
     }
@@ -114,16 +121,23 @@ AdMediation::AdView* AdMediation::adView(const std::string& adUnitId, bool mrec,
 void AdMediation::createBanner(const std::string& adUnitId, AdViewPosition position) {
     record("createBanner", adUnitId + " " + toString(position));
     if (!initialized_) note("createBanner before the service has started");
-    AdView& v = views_[adUnitId];
-    v = AdView{};
-    v.position = position;
-    overlay().showAdView(adUnitId, v);
+    overlay().showAdView(adUnitId, makeView(adUnitId, false, position));
     recordStates();
 }
 
+AdMediation::AdView& AdMediation::makeView(const std::string& adUnitId, bool mrec, AdViewPosition position) {
+    AdView& v = views_[key(mrec, adUnitId)];
+    v = AdView{};
+    v.id = adUnitId;
+    v.mrec = mrec;
+    v.position = position;
+    return v;
+}
+
 void AdMediation::setBannerBackgroundColor(const std::string& adUnitId, AdColor color) {
-    record("setBannerBackgroundColor", adUnitId + " " + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
-                                           std::to_string(color.b) + "," + std::to_string(color.a));
+    char rgba[96];
+    std::snprintf(rgba, sizeof rgba, " rgba(%g, %g, %g, %g)", color.r, color.g, color.b, color.a);
+    record("setBannerBackgroundColor", adUnitId + rgba);
     if (AdView* v = adView(adUnitId, false, "setBannerBackgroundColor")) {
         v->background = color;
         overlay().showAdView(adUnitId, *v);
@@ -151,11 +165,7 @@ void AdMediation::hideBanner(const std::string& adUnitId) {
 void AdMediation::createMRec(const std::string& adUnitId, AdViewPosition position) {
     record("createMRec", adUnitId + " " + toString(position));
     if (!initialized_) note("createMRec before the service has started");
-    AdView& v = views_[adUnitId];
-    v = AdView{};
-    v.mrec = true;
-    v.position = position;
-    overlay().showAdView(adUnitId, v);
+    overlay().showAdView(adUnitId, makeView(adUnitId, true, position));
     recordStates();
 }
 
@@ -186,13 +196,13 @@ void AdMediation::hideMRec(const std::string& adUnitId) {
     }
 }
 
-bool AdMediation::adViewShown(const std::string& adUnitId) const {
-    auto it = views_.find(adUnitId);
+bool AdMediation::viewShown(const std::string& adUnitId, bool mrec) const {
+    auto it = views_.find(key(mrec, adUnitId));
     return it != views_.end() && it->second.shown;
 }
 
-AdViewPosition AdMediation::adViewPosition(const std::string& adUnitId) const {
-    auto it = views_.find(adUnitId);
+AdViewPosition AdMediation::viewPosition(const std::string& adUnitId, bool mrec) const {
+    auto it = views_.find(key(mrec, adUnitId));
     return it == views_.end() ? AdViewPosition::BottomCenter : it->second.position;
 }
 
@@ -205,15 +215,20 @@ bool AdMediation::isRewardedAdReady(const std::string& adUnitId) const { return 
 void AdMediation::showInterstitial(const std::string& adUnitId) { show(adUnitId, false); }
 void AdMediation::showRewardedAd(const std::string& adUnitId) { show(adUnitId, true); }
 
-FullscreenAdState AdMediation::fullscreenState(const std::string& adUnitId) const {
-    auto it = fullscreen_.find(adUnitId);
+FullscreenAdState AdMediation::state(const std::string& adUnitId, bool rewarded) const {
+    auto it = fullscreen_.find(key(rewarded, adUnitId));
     return it == fullscreen_.end() ? FullscreenAdState::Idle : it->second.state;
 }
 
 bool AdMediation::ready(const std::string& adUnitId, bool rewarded) const {
-    auto it = fullscreen_.find(adUnitId);
-    return initialized_ && it != fullscreen_.end() && it->second.rewarded == rewarded &&
-           it->second.state == FullscreenAdState::Ready;
+    return initialized_ && state(adUnitId, rewarded) == FullscreenAdState::Ready;
+}
+
+AdMediation::Fullscreen& AdMediation::entry(const std::string& adUnitId, bool rewarded) {
+    Fullscreen& f = fullscreen_[key(rewarded, adUnitId)];
+    f.id = adUnitId;
+    f.rewarded = rewarded;
+    return f;
 }
 
 void AdMediation::load(const std::string& adUnitId, bool rewarded) {
@@ -224,26 +239,23 @@ void AdMediation::load(const std::string& adUnitId, bool rewarded) {
         after(0.0f, [this, adUnitId, rewarded] { events(rewarded).onLoadFailed.raise(adUnitId, kErrorNotInitialized); });
         return;
     }
-    Fullscreen& f = fullscreen_[adUnitId];
+    Fullscreen& f = entry(adUnitId, rewarded);
     if (f.state != FullscreenAdState::Idle) {
         note(std::string(format) + " " + adUnitId + " is " + toString(f.state) + ": load ignored");
         return;
     }
-    f.rewarded = rewarded;
     f.state = FullscreenAdState::Loading;
     const std::uint64_t ticket = f.loadTicket = ++nextTicket_;
     recordStates();
-    after(settings_.loadSeconds, [this, adUnitId, ticket] {
-        auto it = fullscreen_.find(adUnitId);
-        if (it == fullscreen_.end() || it->second.loadTicket != ticket || it->second.state != FullscreenAdState::Loading)
-            return;
-        Fullscreen& g = it->second;
+    after(settings_.loadSeconds, [this, adUnitId, rewarded, ticket] {
+        Fullscreen& g = entry(adUnitId, rewarded);
+        if (g.loadTicket != ticket || g.state != FullscreenAdState::Loading) return;
         const bool filled = draw() < settings_.fillRate;
         g.state = filled ? FullscreenAdState::Ready : FullscreenAdState::Idle;
         recordStates();
-        note(std::string(formatName(g.rewarded)) + " " + adUnitId + (filled ? " loaded" : " failed to load (no fill)"));
-        if (filled) events(g.rewarded).onLoaded.raise(adUnitId);
-        else events(g.rewarded).onLoadFailed.raise(adUnitId, kErrorNoFill);
+        note(std::string(formatName(rewarded)) + " " + adUnitId + (filled ? " loaded" : " failed to load (no fill)"));
+        if (filled) events(rewarded).onLoaded.raise(adUnitId);
+        else events(rewarded).onLoadFailed.raise(adUnitId, kErrorNoFill);
     });
 }
 
@@ -255,16 +267,16 @@ void AdMediation::show(const std::string& adUnitId, bool rewarded) {
     else if (!ready(adUnitId, rewarded)) error = kErrorNotReady;
     else if (draw() < settings_.displayFailureRate) error = kErrorDisplayFailed;
     if (error != 0) {
-        auto it = fullscreen_.find(adUnitId);
         // A ready ad that failed to show is spent, as a real one would be.
-        if (error == kErrorDisplayFailed && it != fullscreen_.end()) it->second.state = FullscreenAdState::Idle;
+        if (error == kErrorDisplayFailed) entry(adUnitId, rewarded).state = FullscreenAdState::Idle;
         recordStates();
         note(std::string(format) + " " + adUnitId + " failed to display (" + std::to_string(error) + ")");
         after(0.0f, [this, adUnitId, rewarded, error] { events(rewarded).onDisplayFailed.raise(adUnitId, error); });
         return;
     }
-    fullscreen_[adUnitId].state = FullscreenAdState::Showing;
+    entry(adUnitId, rewarded).state = FullscreenAdState::Showing;
     shown_ = adUnitId;
+    shownRewarded_ = rewarded;
     shownSeconds_ = 0.0f;
     rewardGranted_ = false;
     overlay().showFullscreen(adUnitId, rewarded);
@@ -275,19 +287,16 @@ void AdMediation::show(const std::string& adUnitId, bool rewarded) {
 
 float AdMediation::rewardSecondsLeft() const {
     if (shown_.empty()) return 0.0f;
-    auto it = fullscreen_.find(shown_);
-    const bool rewarded = it != fullscreen_.end() && it->second.rewarded;
-    const float length = rewarded ? settings_.rewardedSeconds : settings_.interstitialCloseSeconds;
-    if (rewarded && rewardGranted_) return 0.0f;
+    const float length = shownRewarded_ ? settings_.rewardedSeconds : settings_.interstitialCloseSeconds;
+    if (shownRewarded_ && rewardGranted_) return 0.0f;
     return std::max(0.0f, length - shownSeconds_);
 }
 
 bool AdMediation::canCloseShownAd() const {
     if (shown_.empty()) return false;
-    auto it = fullscreen_.find(shown_);
     // A rewarded ad can be closed at any time (the reward is lost before the countdown ends);
     // an interstitial only once its close button has come up.
-    if (it != fullscreen_.end() && it->second.rewarded) return true;
+    if (shownRewarded_) return true;
     return shownSeconds_ >= settings_.interstitialCloseSeconds;
 }
 
@@ -300,7 +309,7 @@ bool AdMediation::closeShownAd() {
 bool AdMediation::clickShownAd() {
     if (shown_.empty()) return false;
     const std::string id = shown_;
-    const bool rewarded = fullscreen_[id].rewarded;
+    const bool rewarded = shownRewarded_;
     note(std::string(formatName(rewarded)) + " " + id + " clicked");
     after(0.0f, [this, id, rewarded] { events(rewarded).onClicked.raise(id); });
     return true;
@@ -308,9 +317,8 @@ bool AdMediation::clickShownAd() {
 
 void AdMediation::endShow() {
     const std::string id = shown_;
-    Fullscreen& f = fullscreen_[id];
-    const bool rewarded = f.rewarded;
-    f.state = FullscreenAdState::Idle;
+    const bool rewarded = shownRewarded_;
+    entry(id, rewarded).state = FullscreenAdState::Idle;
     shown_.clear();
     overlay().hideFullscreen();
     recordStates();
@@ -321,8 +329,7 @@ void AdMediation::endShow() {
 void AdMediation::lateUpdate(float dt) {
     if (!shown_.empty()) {
         shownSeconds_ += world().time().unscaledDeltaTime;
-        const bool rewarded = fullscreen_[shown_].rewarded;
-        if (rewarded && !rewardGranted_ && shownSeconds_ >= settings_.rewardedSeconds) {
+        if (shownRewarded_ && !rewardGranted_ && shownSeconds_ >= settings_.rewardedSeconds) {
             rewardGranted_ = true;
             const std::string id = shown_;
             note("rewarded " + id + " earned its reward");
@@ -334,10 +341,10 @@ void AdMediation::lateUpdate(float dt) {
 }
 
 void AdMediation::recordStates() {
-    for (const auto& [id, v] : views_)
-        setState(std::string(v.mrec ? "mrec." : "banner.") + id,
+    for (const auto& [k, v] : views_)
+        setState(std::string(v.mrec ? "mrec." : "banner.") + v.id,
                  std::string(v.shown ? "shown" : "hidden") + ", " + toString(v.position));
-    for (const auto& [id, f] : fullscreen_) setState(std::string(formatName(f.rewarded)) + "." + id, toString(f.state));
+    for (const auto& [k, f] : fullscreen_) setState(std::string(formatName(f.rewarded)) + "." + f.id, toString(f.state));
 }
 
 // ---- debugger ---------------------------------------------------------------------------------
@@ -351,11 +358,11 @@ void AdMediation::showMediationDebugger() {
     text += std::string("Has user consent: ") + yes(hasUserConsent_) + "\n";
     text += std::string("Do not sell: ") + yes(doNotSell_) + "\n";
     text += "Fill rate: " + std::to_string(static_cast<int>(settings_.fillRate * 100.0f + 0.5f)) + " %\n\n";
-    for (const auto& [id, v] : views_)
-        text += std::string(v.mrec ? "MREC " : "Banner ") + id + "\n    " + (v.shown ? "shown" : "hidden") + ", " +
+    for (const auto& [k, v] : views_)
+        text += std::string(v.mrec ? "MREC " : "Banner ") + v.id + "\n    " + (v.shown ? "shown" : "hidden") + ", " +
                 toString(v.position) + "\n";
-    for (const auto& [id, f] : fullscreen_)
-        text += std::string(f.rewarded ? "Rewarded " : "Interstitial ") + id + "\n    " + toString(f.state) + "\n";
+    for (const auto& [k, f] : fullscreen_)
+        text += std::string(f.rewarded ? "Rewarded " : "Interstitial ") + f.id + "\n    " + toString(f.state) + "\n";
     if (views_.empty() && fullscreen_.empty()) text += "No ad units yet\n";
     overlay().showDebugger(text);
 }

@@ -69,8 +69,8 @@ public:
     /// The account key; kept in memory only, never logged or recorded.
     void setSdkKey(const std::string& key);
     bool sdkKeySet() const { return !sdkKey_.empty(); }
-    /// Starts initialisation; "initialised" is raised after `initSeconds`. A second call does
-    /// nothing.
+    /// Starts initialisation; "initialised" is raised after `initSeconds`. A call while it starts
+    /// does nothing more; a call once started raises "initialised" again on the next frame.
     void initializeSdk();
     bool isInitialized() const { return initialized_; }
     ServiceEvent<const AdSdkConfiguration&> onSdkInitialized;
@@ -84,9 +84,12 @@ public:
     void updateMRecPosition(const std::string& adUnitId, AdViewPosition position);
     void showMRec(const std::string& adUnitId);
     void hideMRec(const std::string& adUnitId);
-    /// Whether a created banner or MREC of that id is shown, and where.
-    bool adViewShown(const std::string& adUnitId) const;
-    AdViewPosition adViewPosition(const std::string& adUnitId) const;
+    /// Whether a created banner or MREC of that id is shown, and where. The formats keep apart
+    /// even under one ad unit id.
+    bool bannerShown(const std::string& adUnitId) const { return viewShown(adUnitId, false); }
+    bool mrecShown(const std::string& adUnitId) const { return viewShown(adUnitId, true); }
+    AdViewPosition bannerPosition(const std::string& adUnitId) const { return viewPosition(adUnitId, false); }
+    AdViewPosition mrecPosition(const std::string& adUnitId) const { return viewPosition(adUnitId, true); }
 
     // --- interstitial and rewarded ------------------------------------------------------------
     void loadInterstitial(const std::string& adUnitId);
@@ -109,7 +112,8 @@ public:
     FullscreenEvents rewardedEvents;
     ServiceEvent<const std::string&, const AdReward&> onRewardedAdReceivedReward;
 
-    FullscreenAdState fullscreenState(const std::string& adUnitId) const;
+    FullscreenAdState interstitialState(const std::string& adUnitId) const { return state(adUnitId, false); }
+    FullscreenAdState rewardedState(const std::string& adUnitId) const { return state(adUnitId, true); }
     /// The ad unit shown full screen now, or empty.
     const std::string& shownFullscreenAd() const { return shown_; }
     /// Seconds left of the shown rewarded ad's countdown (0 once earned or for an interstitial).
@@ -144,24 +148,34 @@ public:
 private:
     class Overlay;
     struct AdView {
+        std::string id;
         bool mrec = false;
         AdViewPosition position = AdViewPosition::BottomCenter;
         AdColor background;
         bool shown = false;
     };
     struct Fullscreen {
+        std::string id;
         bool rewarded = false;
         FullscreenAdState state = FullscreenAdState::Idle;
         std::uint64_t loadTicket = 0;
     };
+    // Formats are told apart by a prefix: one ad unit id may serve several.
+    static std::string key(bool second, const std::string& adUnitId) { return (second ? "2:" : "1:") + adUnitId; }
+    bool viewShown(const std::string& adUnitId, bool mrec) const;
+    AdViewPosition viewPosition(const std::string& adUnitId, bool mrec) const;
+    FullscreenAdState state(const std::string& adUnitId, bool rewarded) const;
 
     void load(const std::string& adUnitId, bool rewarded);
     void show(const std::string& adUnitId, bool rewarded);
     bool ready(const std::string& adUnitId, bool rewarded) const;
     FullscreenEvents& events(bool rewarded) { return rewarded ? rewardedEvents : interstitialEvents; }
     AdView* adView(const std::string& adUnitId, bool mrec, const char* call);
+    AdView& makeView(const std::string& adUnitId, bool mrec, AdViewPosition position);
+    Fullscreen& entry(const std::string& adUnitId, bool rewarded);
     void endShow();
     void recordStates();
+    AdSdkConfiguration configuration() const;
     Overlay& overlay();
 
     AdMediationSettings settings_;
@@ -173,6 +187,7 @@ private:
     std::map<std::string, AdView> views_;
     std::map<std::string, Fullscreen> fullscreen_;
     std::string shown_;
+    bool shownRewarded_ = false;
     float shownSeconds_ = 0.0f;
     bool rewardGranted_ = false;
     std::uint64_t nextTicket_ = 0;

@@ -94,7 +94,7 @@ engine::Text* textOf(engine::Object* o) {
 
 }  // namespace
 
-AdMediation::Overlay::Overlay(AdMediation& ads, engine::World& world) : world_(world) {
+AdMediation::Overlay::Overlay(AdMediation& ads, engine::World& world) {
     auto tree = world.makeDetached(kRootName);
     engine::Object& root = *tree;
     auto& canvas = root.addComponent<engine::Canvas>();
@@ -165,7 +165,7 @@ engine::Object& AdMediation::Overlay::buildAdView(const std::string& id, bool mr
 }
 
 void AdMediation::Overlay::showAdView(const std::string& id, const AdView& view) {
-    engine::Ref<engine::Object>& slot = views_[id];
+    engine::Ref<engine::Object>& slot = views_[(view.mrec ? "MRec:" : "Banner:") + id];
     if (!slot) slot = &buildAdView(id, view.mrec);
     engine::Object& o = *slot.get();
     auto& rt = *o.getComponent<engine::RectTransform>();
@@ -265,12 +265,13 @@ void AdMediation::Overlay::updateFullscreen(float secondsLeft, bool canClose, bo
 void AdMediation::Overlay::buildDebugger(engine::Object& root) {
     engine::Object& d = stretched(root, "Debugger");
     fill(d, vec4(0.02f, 0.04f, 0.1f, 0.72f));
-    engine::Object& panel = pinned(d, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {660, 980});
+    engine::Object& panel = pinned(d, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {660, 840});
     fill(panel, vec4(0.97f, 0.97f, 1.0f, 1), 36.0f, 12.0f);
-    label(node(panel, "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -40}, {-200, 64}), "Mediation Debugger", 42, kInk, true);
-    label(node(panel, "Mode", {0, 1}, {1, 1}, {0.5f, 1}, {0, -108}, {-80, 40}), "Test mode \xC2\xB7 no real ads are served",
-          26, kMuted, false);
-    auto& body = label(node(panel, "Body", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -70}, {-80, -260}), "", 28, kInk, false,
+    label(node(panel, "Title", {0, 1}, {0, 1}, {0, 1}, {44, -40}, {460, 60}), "Mediation Debugger", 40, kInk, true,
+          engine::Text::Align::Left);
+    label(node(panel, "Mode", {0, 1}, {0, 1}, {0, 1}, {44, -100}, {500, 40}), "Test mode \xC2\xB7 no real ads are served", 26,
+          kMuted, false, engine::Text::Align::Left);
+    auto& body = label(node(panel, "Body", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -80}, {-88, -240}), "", 28, kInk, false,
                        engine::Text::Align::Left);
     body.verticalAlignment = engine::Text::VAlign::Top;
     engine::Object& close = pinned(panel, "Close", {1, 1}, {1, 1}, {-22, -22}, {88, 88});

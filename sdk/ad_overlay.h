@@ -47,7 +47,6 @@ private:
     void buildFullscreen(engine::Object& root, const char* name, bool rewarded);
     void buildDebugger(engine::Object& root);
 
-    engine::World& world_;
     engine::Ref<engine::Object> root_;
     std::map<std::string, engine::Ref<engine::Object>> views_;
     engine::Ref<engine::Object> shown_;

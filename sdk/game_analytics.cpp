@@ -23,8 +23,8 @@ void GameAnalytics::initialize() {
     setState("keys_set", keys);
 }
 
-void GameAnalytics::setEnabledEventSubmission(bool on) {
-    record("setEnabledEventSubmission", on ? "true" : "false");
+void GameAnalytics::setEventSubmissionEnabled(bool on) {
+    record("setEventSubmissionEnabled", on ? "true" : "false");
     submission_ = on;
     setState("event_submission", on);
 }

@@ -17,7 +17,7 @@ public:
     void initialize();
     bool isInitialized() const { return initialized_; }
     /// Consent switch: with submission off nothing collected leaves the device.
-    void setEnabledEventSubmission(bool on);
+    void setEventSubmissionEnabled(bool on);
     bool eventSubmissionEnabled() const { return submission_; }
 
 private:

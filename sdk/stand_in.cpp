@@ -1,6 +1,7 @@
 #include "sdk/stand_in.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,9 @@ namespace sdk {
 
 namespace {
 constexpr std::size_t kRecentCalls = 32;
+// The record is rewritten at most this often (game seconds), so a service that keeps retrying
+// never costs a file write every few frames.
+constexpr double kRecordInterval = 1.0;
 }
 
 StandIn::StandIn(engine::World& world, std::string service, std::string fileStem)
@@ -22,7 +26,10 @@ StandIn::StandIn(engine::World& world, std::string service, std::string fileStem
     if (!dir.empty()) recordPath_ = dir + "/services/" + fileStem + ".json";
 }
 
-StandIn::~StandIn() { token_->alive = false; }
+StandIn::~StandIn() {
+    token_->alive = false;
+    if (dirty_ && !recordPath_.empty()) writeRecord();
+}
 
 int StandIn::callCount(const std::string& call) const {
     auto it = calls_.find(call);
@@ -37,7 +44,9 @@ std::string StandIn::stateValue(const std::string& key) const {
 void StandIn::record(const std::string& call, const std::string& detail) {
     world().log().line(service_ + ": " + call + (detail.empty() ? "" : " " + detail));
     ++calls_[call];
-    recent_.push_back({world().time().unscaledTime, detail.empty() ? call : call + " " + detail});
+    // Milliseconds are plenty, and keep the record short.
+    const double t = std::round(world().time().unscaledTime * 1000.0) / 1000.0;
+    recent_.push_back({t, detail.empty() ? call : call + " " + detail});
     if (recent_.size() > kRecentCalls) recent_.pop_front();
     dirty_ = true;
 }
@@ -77,7 +86,11 @@ float StandIn::draw() {
 
 void StandIn::lateUpdate(float) {
     if (!dirty_ || recordPath_.empty()) return;
+    const double now = world().time().unscaledTime;
+    if (written_ && now - lastWrite_ < kRecordInterval) return;
     dirty_ = false;
+    written_ = true;
+    lastWrite_ = now;
     writeRecord();
 }
 
@@ -95,8 +108,11 @@ void StandIn::writeRecord() {
         "\n";
 
     // Written beside and renamed over, so a reader never sees half a record.
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(recordPath_).parent_path(), ec);
+    if (!folderMade_) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(recordPath_).parent_path(), ec);
+        folderMade_ = !ec;
+    }
     const std::string temp = recordPath_ + ".tmp";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();

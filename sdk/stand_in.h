@@ -29,7 +29,7 @@ public:
     /// The record file; empty when the world keeps nothing on disk.
     const std::string& recordPath() const { return recordPath_; }
 
-    /// Writes the record when something changed during the frame.
+    /// Writes the record when something changed (at most once a second, and at the end).
     void lateUpdate(float dt) override;
 
 protected:
@@ -62,7 +62,10 @@ private:
     };
     std::deque<Recent> recent_;
     bool dirty_ = false;
+    bool written_ = false;
+    bool folderMade_ = false;
     bool writeFailing_ = false;
+    double lastWrite_ = 0.0;
     std::uint32_t rng_ = 1;
     std::shared_ptr<engine::LifeToken> token_ = std::make_shared<engine::LifeToken>();
 };

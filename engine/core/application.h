@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -34,6 +35,9 @@ struct Application {
     std::function<void()> hapticPulse;
     /// The network client (see engine/net/http_client.h); null where the game may not fetch.
     std::shared_ptr<net::HttpClient> http;
+    /// Deep links (addresses the application was opened with or has been handed since), oldest
+    /// first; the game's deep-link receiver takes them out.
+    std::vector<std::string> deeplinks;
 };
 
 }  // namespace engine

@@ -14,6 +14,16 @@ struct Pointer {
     glm::vec2 position{0.0f};
 };
 
+/// Sets P from what the platform saw since the last frame: DOWN is whether the button or finger
+/// is down now, WENT_DOWN and WENT_UP whether it was pressed or released meanwhile. A press and
+/// release within one frame still reads as a press that ended.
+inline void publishPointer(Pointer& p, bool down, bool wentDown, bool wentUp, glm::vec2 position) {
+    p.wentDown = wentDown;
+    p.wentUp = wentUp;
+    p.held = (down || wentDown) && !(wentUp && !down);
+    p.position = position;
+}
+
 /// Size of the drawable screen in pixels.
 struct Screen {
     int width = 720;

@@ -91,6 +91,7 @@ struct waitSeconds {
 /// Awaitable: suspends the routine until AWAITED is ready (at once when it already is). The
 /// caller keeps AWAITED alive across the wait.
 struct waitFor {
+    explicit waitFor(Awaited& a) : awaited(a) {}
     Awaited& awaited;
     bool await_ready() const { return awaited.ready(); }
     void await_suspend(Routine::handle h) const noexcept {

@@ -47,7 +47,7 @@ void World::frame(double realSeconds) {
     const double step = time_.fixedDeltaTime;
     while (fixedAccumulator_ + 1e-6 >= step) {
         fixedAccumulator_ -= step;
-        for (auto& s : systems_) s->fixedStep(time_.fixedDeltaTime);
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(time_.fixedDeltaTime);
         flushDestroyed();
     }
 
@@ -57,7 +57,8 @@ void World::frame(double realSeconds) {
     scheduler_.runDue();
     flushDestroyed();
 
-    for (auto& s : systems_) s->lateUpdate(time_.deltaTime);
+    // By index: a handler run from a system (a button's) may create another system.
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateUpdate(time_.deltaTime);
     flushDestroyed();
 
     sceneChanged_ = false;
@@ -67,7 +68,7 @@ void World::frame(double realSeconds) {
 
     frameDrawn_ = !headless() && !sceneChanged_;
     if (frameDrawn_)
-        for (auto& s : systems_) s->render();
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
     ++time_.frameCount;
 }
 
@@ -294,7 +295,7 @@ void World::performSceneLoad() {
     }
     sceneLoadError_.clear();
     flushDestroyed();
-    for (auto& s : systems_) s->beforeSceneChange();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeSceneChange();
     std::vector<Object*> doomed;
     for (auto& r : roots_)
         if (!survivesSceneLoads(*r)) doomed.push_back(r.get());

@@ -1,5 +1,7 @@
 #include "engine/input/pointer_track.h"
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -97,6 +99,27 @@ bool PointerTrack::parse(const std::string& text, PointerTrack& out, std::string
     }
     out = std::move(t);
     return true;
+}
+
+static std::string decimal1(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
+    return buf;
+}
+
+std::string PointerTrack::format() const {
+    std::string out = "{";
+    if (stage > 0) out += "\"stage\": " + std::to_string(stage) + ", ";
+    out += "\"screen\": [" + std::to_string(screenWidth) + ", " + std::to_string(screenHeight) + "], \"frames\": " +
+           std::to_string(frames) + ", \"pointer\": [";
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Event& e = events[i];
+        const char* phase = e.phase == Phase::Down ? "down" : (e.phase == Phase::Up ? "up" : "held");
+        out += std::string(i ? ",\n" : "\n") + "  {\"frame\": " + std::to_string(e.frame) + ", \"" + phase + "\": [" +
+               decimal1(e.position.x) + ", " + decimal1(e.position.y) + "]}";
+    }
+    out += events.empty() ? "]}\n" : "\n]}\n";
+    return out;
 }
 
 }  // namespace engine

@@ -28,6 +28,8 @@ struct PointerTrack {
 
     /// Parses TEXT; on a fault returns false with a message naming the field.
     static bool parse(const std::string& text, PointerTrack& out, std::string& error);
+    /// The track as text that `parse` reads back, one event a line, positions to 0.1 pixel.
+    std::string format() const;
 };
 
 }  // namespace engine

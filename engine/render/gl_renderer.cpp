@@ -362,15 +362,22 @@ void GlRenderer::drawMeshes(const Camera& camera, const std::vector<MeshRenderer
     glBindVertexArray(0);
 }
 
-void GlRenderer::drawPaint(const Painter& painter, PaintLayer layer, const SpriteAtlas& atlas) {
+void GlRenderer::drawPaint(const Painter& painter, PaintLayer layer, SpriteAtlas& atlas) {
     Impl& m = *impl_;
     const auto& verts = painter.vertices(layer);
     if (verts.empty()) return;
     glBindTexture(GL_TEXTURE_2D, m.atlasTex);
     if (m.atlasRevision != atlas.revision()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width(), atlas.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     atlas.pixels().data());
+        int y0 = 0, y1 = 0;
+        const bool dirty = atlas.takeDirtyRows(y0, y1);
+        if (m.atlasRevision == 0) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width(), atlas.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                         atlas.pixels().data());
+        } else if (dirty) {  // only the shelves that took new glyphs
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, atlas.width(), y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
+                            atlas.pixels().data() + std::size_t(y0) * std::size_t(atlas.width()));
+        }
         m.atlasRevision = atlas.revision();
     }
     glUseProgram(m.paintProgram);

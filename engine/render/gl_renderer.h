@@ -34,7 +34,7 @@ public:
     /// the back. Uses SYSTEM's primitive cache to share buffers of shared meshes.
     void drawMeshes(const Camera& camera, const std::vector<MeshRenderer*>& renderers, RenderSystem& system);
     /// Draws one painter layer (world layers depth-tested against the meshes).
-    void drawPaint(const Painter& painter, PaintLayer layer, const SpriteAtlas& atlas);
+    void drawPaint(const Painter& painter, PaintLayer layer, SpriteAtlas& atlas);
 
 private:
     struct Impl;

@@ -95,9 +95,9 @@ glm::vec2 Painter::layoutText(const Font& font, std::string_view text, glm::vec2
             char32_t cp = Font::nextCodepoint(line, j);
             if (prev) pen += font.kerning(prev, cp) * k;
             const Glyph& g = font.glyph(cp);
-            if (g.visible) {
-                glm::vec2 mn(pen + g.xOffset * k, baseline + (g.yOffset - float(g.region.height)) * k);
-                glm::vec2 mx = mn + glm::vec2(float(g.region.width), float(g.region.height)) * k;
+            if (g.visible && g.baked) {
+                glm::vec2 mn(pen + g.xOffset * k, baseline + (g.yOffset - float(g.height)) * k);
+                glm::vec2 mx = mn + glm::vec2(float(g.width), float(g.height)) * k;
                 sprite(g.region, mn, mx, color, depth, grow);
             }
             pen += g.advance * k;

@@ -1,6 +1,7 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/object.h"
 #include "engine/core/world.h"
@@ -12,7 +13,8 @@
 
 namespace engine {
 
-RenderSystem::RenderSystem(World& world) : System(world) {}
+// Tall enough for a few hundred Japanese glyphs besides the Latin faces and the icons.
+RenderSystem::RenderSystem(World& world) : System(world), atlas_(1024, 2048) {}
 RenderSystem::~RenderSystem() = default;
 
 void RenderSystem::add(Camera* c) {
@@ -92,6 +94,17 @@ const Font* RenderSystem::font(bool bold) {
             std::string error;
             if (f->load(path, atlas_, error)) fonts_[i] = std::move(f);
             else world().log().line("text: " + error + "; text is not drawn");
+            if (fonts_[i]) {
+                if (!fallback_) {
+                    std::string looked;
+                    std::string file = Font::findFallback(world().application().contentDir, looked);
+                    fallback_ = std::make_shared<FallbackFont>(file, atlas_);
+                    if (file.empty())
+                        world().log().line("text: no Japanese font found (looked for " + looked +
+                                           "); such characters are drawn as boxes");
+                }
+                fonts_[i]->setFallback(fallback_);
+            }
         }
     }
     if (!fonts_[i] && fonts_[1 - i]) return fonts_[1 - i].get();
@@ -144,6 +157,15 @@ void RenderSystem::paint(const Camera* camera, bool overlay) {
     painter_.setLayer(PaintLayer::Screen);
 }
 
+void RenderSystem::bakeGlyphs(double budgetMs) {
+    for (auto& f : fonts_)
+        if (f && budgetMs > 0.0) {
+            const auto t0 = std::chrono::steady_clock::now();
+            f->bakePending(budgetMs);
+            budgetMs -= std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
+}
+
 void RenderSystem::render() {
     if (glFailed_) return;
     if (!gl_) {
@@ -157,6 +179,8 @@ void RenderSystem::render() {
         gl_ = std::move(gl);
         icons();
     }
+    // Glyphs first asked for in earlier frames get their pictures, a few at a time.
+    bakeGlyphs(kGlyphBakeBudgetMs);
     const Screen& s = world().screen();
     gl_->beginFrame(s.width, s.height);
     const auto& order = drawOrder();

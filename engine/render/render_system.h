@@ -52,7 +52,13 @@ public:
     int primitiveIndex(const Mesh* mesh) const;
 
     /// The UI and label font, loaded on first use; null (logged once) when no font file exists.
+    /// Characters it lacks come from a Japanese-capable fallback face when the system has one.
     const Font* font(bool bold);
+    /// Milliseconds a frame may spend baking new glyphs before it draws.
+    static constexpr double kGlyphBakeBudgetMs = 3.0;
+    /// Bakes glyphs that text has asked for, for about BUDGET_MS milliseconds (every frame
+    /// drawn does it with the budget above; a screenshot may want them all at once).
+    void bakeGlyphs(double budgetMs);
     /// The built-in icons (built on first use).
     const IconSet& icons();
     /// The texture of glyphs and icons.
@@ -81,6 +87,7 @@ private:
     IconSet icons_;
     bool iconsBuilt_ = false;
     std::unique_ptr<Font> fonts_[2];
+    std::shared_ptr<FallbackFont> fallback_;
     bool fontTried_[2] = {false, false};
     Painter painter_;
     std::vector<Camera*> drawOrder_;

@@ -24,9 +24,19 @@ bool SpriteAtlas::add(int w, int h, const std::uint8_t* pixels, AtlasRegion& out
     out.uvMax = {float(shelfX_ + w) / float(width_), float(shelfY_ + h) / float(height_)};
     out.width = w;
     out.height = h;
+    dirtyY0_ = dirtyY1_ > dirtyY0_ ? std::min(dirtyY0_, shelfY_) : shelfY_;
+    dirtyY1_ = std::max(dirtyY1_, shelfY_ + h);
     shelfX_ += w + 1;
     shelfH_ = std::max(shelfH_, h);
     ++revision_;
+    return true;
+}
+
+bool SpriteAtlas::takeDirtyRows(int& y0, int& y1) {
+    if (dirtyY1_ <= dirtyY0_) return false;
+    y0 = dirtyY0_;
+    y1 = dirtyY1_;
+    dirtyY0_ = dirtyY1_ = 0;
     return true;
 }
 

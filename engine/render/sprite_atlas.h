@@ -28,12 +28,16 @@ public:
     int height() const { return height_; }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     unsigned revision() const { return revision_; }
+    /// The rows changed since the last call (Y0 <= y < Y1); false when none. The renderer
+    /// uploads just those.
+    bool takeDirtyRows(int& y0, int& y1);
 
 private:
     int width_, height_;
     std::vector<std::uint8_t> pixels_;
     int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
     unsigned revision_ = 1;
+    int dirtyY0_ = 0, dirtyY1_ = 0;
 };
 
 }  // namespace engine

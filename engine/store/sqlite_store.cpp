@@ -310,6 +310,7 @@ bool SqliteStore::commit() {
     changed_.clear();
     values_.commit();
     commitFailing_ = false;
+    if (afterCommit_) afterCommit_();
     return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -42,6 +43,10 @@ public:
     void forEach(const std::function<void(const std::string& key, Type type, int intValue,
                                           const std::string& stringValue)>& visit) const override;
 
+    /// Calls HOOK after every commit that wrote changes (the browser copies the file to lasting
+    /// storage then).
+    void setAfterCommit(std::function<void()> hook) { afterCommit_ = std::move(hook); }
+
     /// The file this store lives in.
     const std::string& path() const { return path_; }
     /// Where the damaged file found at open was moved, or empty when the file was sound.
@@ -61,6 +66,7 @@ private:
     MemoryStore values_;
     std::set<std::string> changed_;  // set or deleted since the last commit
     bool commitFailing_ = false;     // log a failing commit once, not every frame
+    std::function<void()> afterCommit_;
 };
 
 }  // namespace engine

@@ -32,6 +32,12 @@ bool parseHexColor(std::string_view hex, glm::vec4& out) {
     return true;
 }
 
+/// Opening brackets stay with what follows them.
+bool opensPhrase(char32_t cp) {
+    return cp == 0x300C || cp == 0x300E || cp == 0xFF08 || cp == 0x3010 || cp == 0x3008 || cp == 0x300A ||
+           cp == '(' || cp == '[';
+}
+
 }  // namespace
 
 void RichText::parse() {
@@ -149,7 +155,10 @@ void RichText::layout(RenderSystem& fonts, const Rect& rect, float size) {
     while (i <= glyphs_.size()) {
         const std::size_t start = i;
         float width = 0.0f;
-        std::size_t lastSpace = SIZE_MAX;
+        // The last place the line may break: after a space (which is dropped), or before a
+        // character of Japanese or Chinese text, which needs no spaces.
+        std::size_t lastBreak = SIZE_MAX;
+        bool breakDropsSpace = false;
         std::size_t end = start, next = start;
         while (true) {
             if (i >= glyphs_.size()) {
@@ -163,16 +172,23 @@ void RichText::layout(RenderSystem& fonts, const Rect& rect, float size) {
                 next = i + 1;
                 break;
             }
+            if (i > start && Font::breaksBefore(g.codepoint) && !opensPhrase(glyphs_[i - 1].codepoint)) {
+                lastBreak = i;
+                breakDropsSpace = false;
+            }
             if (width + g.max.x > maxW && i > start && g.codepoint != ' ') {
-                if (lastSpace != SIZE_MAX) {
-                    end = lastSpace;
-                    next = lastSpace + 1;
+                if (lastBreak != SIZE_MAX) {
+                    end = lastBreak;
+                    next = lastBreak + (breakDropsSpace ? 1 : 0);
                 } else {
                     end = next = i;
                 }
                 break;
             }
-            if (g.codepoint == ' ') lastSpace = i;
+            if (g.codepoint == ' ') {
+                lastBreak = i;
+                breakDropsSpace = true;
+            }
             width += g.max.x;
             ++i;
         }
@@ -189,8 +205,8 @@ void RichText::layout(RenderSystem& fonts, const Rect& rect, float size) {
             const float adv = g.max.x;
             const engine::Glyph& fg = g.font->glyph(g.codepoint);
             if (fg.visible) {
-                g.min = {pen + fg.xOffset * k, baseline + (fg.yOffset - float(fg.region.height)) * k};
-                g.max = g.min + glm::vec2(float(fg.region.width), float(fg.region.height)) * k;
+                g.min = {pen + fg.xOffset * k, baseline + (fg.yOffset - float(fg.height)) * k};
+                g.max = g.min + glm::vec2(float(fg.width), float(fg.height)) * k;
             } else {
                 g.min = g.max = {pen, baseline};
             }

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/fit_height.h"
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_click_handler.h"
 #include "engine/ui/rect_transform.h"
@@ -30,6 +31,14 @@ void UiSystem::add(VerticalLayout* l) {
     if (std::find(layouts_.begin(), layouts_.end(), l) == layouts_.end()) layouts_.push_back(l);
 }
 void UiSystem::remove(VerticalLayout* l) { std::erase(layouts_, l); }
+void UiSystem::add(ScrollView* v) {
+    if (std::find(scrollViews_.begin(), scrollViews_.end(), v) == scrollViews_.end()) scrollViews_.push_back(v);
+}
+void UiSystem::remove(ScrollView* v) { std::erase(scrollViews_, v); }
+void UiSystem::add(FitHeight* f) {
+    if (std::find(fits_.begin(), fits_.end(), f) == fits_.end()) fits_.push_back(f);
+}
+void UiSystem::remove(FitHeight* f) { std::erase(fits_, f); }
 
 const std::vector<Canvas*>& UiSystem::sortedCanvases() const {
     sorted_.clear();
@@ -157,6 +166,8 @@ void UiSystem::lateUpdate(float) {
     // Outer layouts first (they were created first), so inner ones see their final width.
     for (VerticalLayout* l : layouts_)
         if (l->enabled() && l->object().activeInHierarchy()) l->rebuild();
+    for (FitHeight* f : fits_)
+        if (f->enabled() && f->object().activeInHierarchy()) f->apply();
     const Pointer& p = world().pointer();
     if (p.wentDown) {
         bool interactable = true;
@@ -191,6 +202,8 @@ void UiSystem::lateUpdate(float) {
             sv->scrollTo(sv->offset() + (p.position.y - dragLastY_) / unit);
         dragLastY_ = p.position.y;
     }
+    for (ScrollView* v : scrollViews_)
+        if (v->scrollbar && v->enabled() && v->object().activeInHierarchy()) v->placeScrollbar();
     if (p.wentUp) {
         Object* downOn = pressedObject_.get();
         pressedObject_ = nullptr;
@@ -241,7 +254,7 @@ void UiSystem::paintOverlay(Painter& painter) {
                 }
         }
         if (RichText* rt = o.getComponent<RichText>(); rt && rt->enabled() && !rt->text.empty())
-            paintRichText(painter, *rt, n.rect, n.unit * n.scale.y, n.alpha);
+            paintRichText(painter, *rt, n.rect, n.unit * n.scale.y, n.alpha, n.clip);
         if (const Text* t = o.getComponent<Text>(); t && t->enabled() && !t->text.empty()) {
             if (const Font* f = rs.font(t->bold)) {
                 float size = t->fontSize * n.unit * n.scale.y;
@@ -266,19 +279,23 @@ void UiSystem::paintOverlay(Painter& painter) {
     painter.clearClip();
 }
 
-void UiSystem::paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha) {
+void UiSystem::paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha,
+                             const Rect& clip) {
     RenderSystem& rs = world().system<RenderSystem>();
     const float size = rich.fontSize * unit;
     rich.layout(rs, rect, size);
+    // A long text in a scroll view is mostly out of sight: only the lines in view become quads.
     for (const RichText::Glyph& g : rich.glyphs()) {
-        if (g.max.x <= g.min.x) continue;
+        if (g.max.x <= g.min.x || g.max.y < clip.min.y || g.min.y > clip.max.y) continue;
         const engine::Glyph& fg = g.font->glyph(g.codepoint);
+        if (!fg.baked) continue;  // its picture comes in a later frame
         glm::vec4 c = g.color;
         c.a *= alpha;
         painter.sprite(fg.region, g.min, g.max, c);
     }
     const float thick = std::max(1.0f, size * 0.06f);
     for (const RichText::Underline& u : rich.underlines()) {
+        if (u.y < clip.min.y || u.y > clip.max.y) continue;
         glm::vec4 c = rich.linkColor;
         c.a *= alpha;
         painter.rect({(u.x0 + u.x1) * 0.5f, u.y}, {(u.x1 - u.x0) * 0.5f, thick * 0.5f}, c);

@@ -13,6 +13,7 @@ namespace engine {
 
 class Button;
 class Canvas;
+class FitHeight;
 class Object;
 class RichText;
 class ScrollView;
@@ -31,6 +32,10 @@ public:
     void remove(Canvas* c);
     void add(VerticalLayout* l);
     void remove(VerticalLayout* l);
+    void add(ScrollView* v);
+    void remove(ScrollView* v);
+    void add(FitHeight* f);
+    void remove(FitHeight* f);
     /// The named handlers that buttons call.
     UiActions& actions() { return actions_; }
 
@@ -65,10 +70,12 @@ private:
     template <class Fn>
     void walk(const Canvas& c, bool visual, Fn& fn) const;
     const std::vector<Canvas*>& sortedCanvases() const;
-    void paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha);
+    void paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha, const Rect& clip);
 
     std::vector<Canvas*> canvases_;
     std::vector<VerticalLayout*> layouts_;
+    std::vector<ScrollView*> scrollViews_;
+    std::vector<FitHeight*> fits_;
     mutable std::vector<Canvas*> sorted_;
     UiActions actions_;
     Ref<Button> pressed_;

@@ -9,18 +9,14 @@
 
 namespace game {
 
-namespace {
-
-bool isBlockName(const std::string& n) {
+bool isStrokeBlockName(const std::string& n) {
     return n == "block" || n == "block_bridge" || n == "block_bridge_damage";
 }
 
-bool isBridgeName(const std::string& n) {
+bool isStrokeBridgeName(const std::string& n) {
     return n == "bridge" || n == "bridge_tumikiA" || n == "bridge_tumikiB" || n == "bridge_tumikiC" ||
            n == "bridge_tumikiD" || n == "bridge_tumikiE";
 }
-
-}  // namespace
 
 void TriggerCode::onTriggerEnter(engine::Collider& other) {
     engine::Object& entering = other.object();
@@ -29,10 +25,10 @@ void TriggerCode::onTriggerEnter(engine::Collider& other) {
     engine::Object* parent = entering.parent();
     if (!parent) return;
     engine::guarded([&] {
-        if (isBlockName(parent->name())) engine::need(parent->getComponent<BlockCode>())->rayHit();
+        if (isStrokeBlockName(parent->name())) engine::need(parent->getComponent<BlockCode>())->rayHit();
     });
     engine::guarded([&] {
-        if (isBridgeName(parent->name())) engine::need(parent->getComponent<BridgeCode>())->rayHit();
+        if (isStrokeBridgeName(parent->name())) engine::need(parent->getComponent<BridgeCode>())->rayHit();
     });
 }
 

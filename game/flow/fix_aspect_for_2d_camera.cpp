@@ -10,8 +10,8 @@
 
 namespace game {
 
-float FixAspectFor2DCamera::camera_orthographic_size = 5.0f;
-float FixAspectFor2DCamera::camera_orthographic_size_width = 2.8f;
+thread_local float FixAspectFor2DCamera::camera_orthographic_size = 5.0f;
+thread_local float FixAspectFor2DCamera::camera_orthographic_size_width = 2.8f;
 
 namespace {
 

@@ -16,8 +16,10 @@ public:
     /// The 32-bit float nearest to 640 / 1136.
     static constexpr float kReferenceAspect = 0.5633803f;
 
-    static float camera_orthographic_size;
-    static float camera_orthographic_size_width;
+    // One game runs on one thread; tools that run several games side by side on threads (the
+    // solver) must not see each other's screens, so each thread has its own pair.
+    static thread_local float camera_orthographic_size;
+    static thread_local float camera_orthographic_size_width;
 
     void awake() override;
     void start() override;

@@ -3,6 +3,7 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/ui_system.h"
 #include "sdk/analytics.h"
 
 namespace game {
@@ -30,6 +31,9 @@ void MainCode::awake() {
     t.targetFrameRate = 60;
     t.vSyncCount = 0;
     bindOverlayHandlers();
+    // The entry scene names it to start the outside services.
+    world().system<engine::UiSystem>().actions().bind(*this, "MainCode.setupSDK",
+                                                      [this] { engine::guarded([&] { setupSDK(); }); });
 }
 
 void MainCode::start() {

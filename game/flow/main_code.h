@@ -66,6 +66,9 @@ public:
                                    int data_param0, const std::string& data_name1,
                                    const std::string& data_param1);
 
+    /// Starts the analytics, social and attribution services, in that order (services/).
+    void setupSDK();
+
     /// The store key of the status of stage I.
     static std::string statusKey(int i);
 

@@ -10,13 +10,13 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/clip_player.h"
 #include "engine/core/object.h"
-#include "engine/core/web_address.h"
 #include "engine/core/world.h"
 #include "engine/render/text_mesh.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/fix_aspect_for_2d_camera.h"
 #include "game/flow/main_code.h"
+#include "game/flow/web_address.h"
 
 namespace game {
 
@@ -230,12 +230,11 @@ void MainCode::pushedCloseButton() {
 void MainCode::pushedPP0Button() {
     const std::string url = world().application().setting("privacy_policy_url");
     // Only web addresses leave the game, and never through a shell (the launcher's rule too).
-    if (!engine::isWebAddress(url)) {
-        log("### privacy policy address refused");
-        return;
+    switch (openWebAddress(world(), url)) {
+        case OpenResult::Refused: log("### privacy policy address refused"); break;
+        case OpenResult::Failed: log("### privacy policy page could not be opened"); break;
+        case OpenResult::Opened: break;
     }
-    const auto& open = world().application().openUrl;
-    if (!open || !open(url)) log("### privacy policy page could not be opened");
 }
 
 void MainCode::pushedFullButton() { full = true; }

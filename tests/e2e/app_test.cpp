@@ -63,6 +63,31 @@ TEST_F(AppTest, FirstAndSecondLaunchHeadless) {
     EXPECT_TRUE(fs::exists(dir / "strokefall.log"));
 }
 
+TEST_F(AppTest, AFreshStartRunsTheAdServiceAndTheConsentSceneIntoTheStage) {
+    Result first = run("--headless --frames 600 " + dataArg());
+    ASSERT_EQ(first.status, 0) << first.out;
+    std::size_t at = 0;
+    for (const char* line : {"###:Max:SdkInitializedEvent", "###:Max:initThisSDK", "###:Max:InitializeBannerAds",
+                             "###:Max:InitializeInterstitialAds", "###:Max:InitializeRewardedAds",
+                             "###:Max:InitializeMRecAds", "########## [start] current_stage:1",
+                             "level_start=level_index:1,dl_version:" STROKEFALL_VERSION}) {
+        const std::size_t found = first.out.find(std::string(line) + "\n", at);
+        ASSERT_NE(found, std::string::npos) << line << " after offset " << at << " in\n" << first.out;
+        at = found;
+    }
+    for (const char* line : {"###:GA init...", "###:Tenjin Connect in Start()"})
+        EXPECT_NE(first.out.find(line), std::string::npos) << line;
+    for (const char* record : {"ad_mediation", "game_analytics", "social", "attribution"})
+        EXPECT_TRUE(fs::exists(dir / "services" / (std::string(record) + ".json"))) << record;
+
+    // The next start resumes the stage it left; the stage was entered before, so no new event.
+    Result second = run("--headless --frames 600 " + dataArg());
+    ASSERT_EQ(second.status, 0) << second.out;
+    EXPECT_NE(second.out.find("=== CONTINUE DATA ==="), std::string::npos);
+    EXPECT_NE(second.out.find("########## [start] current_stage:1"), std::string::npos) << second.out;
+    EXPECT_EQ(second.out.find("level_start="), std::string::npos);
+}
+
 TEST_F(AppTest, MalformedTracksAreRefused) {
     const char* tracks[] = {
         "{",

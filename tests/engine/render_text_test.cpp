@@ -49,6 +49,43 @@ TEST(RenderFont, DefaultFontLoadsAndMeasures) {
     EXPECT_EQ(Font::lineCount("a\nb\nc"), 3);
 }
 
+// Characters beyond the Latin face: Japanese comes from the fallback face, placed at once and
+// drawn once baked; what no font has, controls and garbage show as one box, never a crash.
+TEST(RenderFont, JapaneseComesFromTheFallbackAndTheRestFromTheBox) {
+    testing_support::TestWorld tw;
+    auto& rs = tw.world.system<engine::RenderSystem>();
+    Font* f = const_cast<Font*>(rs.font(false));
+    ASSERT_NE(f, nullptr);
+    std::string searched;
+    if (Font::findFallback(tw.world.application().contentDir, searched).empty())
+        GTEST_SKIP() << "no Japanese font installed (install-deps.sh installs one)";
+    EXPECT_FALSE(f->has(U'\u540c'));
+    const engine::Glyph& same = f->glyph(U'\u540c');  // "same", of "agree"
+    EXPECT_TRUE(same.visible);
+    EXPECT_GT(same.advance, 30.0f);
+    EXPECT_GT(same.width, 20);
+    EXPECT_FALSE(same.baked);
+    EXPECT_EQ(&f->glyph(U'\u540c'), &same);
+    const engine::Glyph& kana = f->glyph(U'\u3042');
+    EXPECT_GT(f->measure("\xe5\x90\x8c\xe6\x84\x8f", 40.0f), 60.0f);
+    EXPECT_EQ(f->bakePending(1000.0), 0u);
+    EXPECT_TRUE(same.baked);
+    EXPECT_TRUE(kana.baked);
+    EXPECT_GT(same.region.uvMax.x, same.region.uvMin.x);
+
+    const engine::Glyph& box = f->glyph(0x25A1);
+    EXPECT_TRUE(box.visible);
+    for (char32_t odd : {char32_t(0xE000), char32_t(0xF0000), char32_t(0x01), char32_t(0x9C), char32_t(0xD800),
+                         char32_t(0x1FFFFF)})
+        EXPECT_EQ(&f->glyph(odd), &box) << std::hex << unsigned(odd);
+    EXPECT_EQ(f->glyph(U'\r').advance, 0.0f);
+    EXPECT_EQ(f->glyph(U'\t').advance, f->glyph(U' ').advance);
+    // A page of random bytes measures and lays out without harm.
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) bytes += char((i * 7919 + 13) & 0xFF);
+    EXPECT_GE(f->measure(bytes, 20.0f), 0.0f);
+}
+
 TEST(RenderFont, MissingFontIsAClearErrorNotACrash) {
     engine::SpriteAtlas atlas;
     Font f;

@@ -63,14 +63,17 @@ TEST_F(StandInTest, AdServiceReportsItsStartAfterTheDelayOnTheGameClock) {
     ads.onSdkInitialized.subscribe([&](const sdk::AdSdkConfiguration&) { ++reports; });
     ads.setSdkKey(kSdkKey);
     ads.initializeSdk();
-    ads.initializeSdk();  // a second start changes nothing
+    ads.initializeSdk();  // while it starts: nothing more
     seconds(0.45);
     EXPECT_FALSE(ads.isInitialized());
     EXPECT_EQ(reports, 0);
     seconds(0.1);
     EXPECT_TRUE(ads.isInitialized());
     EXPECT_EQ(reports, 1);
-    EXPECT_EQ(ads.callCount("initializeSdk"), 2);
+    ads.initializeSdk();  // once started: the report comes again
+    seconds(0.05);
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(ads.callCount("initializeSdk"), 3);
 }
 
 TEST_F(StandInTest, WithNoFillEveryLoadFailsAfterItsLatency) {
@@ -82,7 +85,7 @@ TEST_F(StandInTest, WithNoFillEveryLoadFailsAfterItsLatency) {
     });
     ads.loadInterstitial("inter");
     ads.loadInterstitial("inter");  // already loading: ignored
-    EXPECT_EQ(ads.fullscreenState("inter"), FullscreenAdState::Loading);
+    EXPECT_EQ(ads.interstitialState("inter"), FullscreenAdState::Loading);
     seconds(0.9);
     EXPECT_TRUE(codes.empty());
     seconds(0.2);
@@ -130,7 +133,7 @@ TEST_F(StandInTest, InterstitialShowsClosesOnlyOnceItsCloseButtonIsUpAndIsThenSp
     EXPECT_TRUE(ads.closeShownAd());
     seconds(0.1);
     EXPECT_FALSE(overlay->findChild("Interstitial")->activeSelf());
-    EXPECT_EQ(ads.fullscreenState("inter"), FullscreenAdState::Idle);
+    EXPECT_EQ(ads.interstitialState("inter"), FullscreenAdState::Idle);
     EXPECT_EQ(events, (std::vector<std::string>{"failed " + std::to_string(AdMediation::kErrorNotReady), "loaded",
                                                 "displayed", "clicked", "hidden"}));
 }
@@ -186,11 +189,11 @@ TEST_F(StandInTest, BannerAndMRecAreShownHiddenAndMoved) {
     ads.updateMRecPosition("mrec", sdk::AdViewPosition::BottomCenter);
     EXPECT_TRUE(overlay->findChild("Banner:ban")->activeSelf());
     EXPECT_TRUE(overlay->findChild("MRec:mrec")->activeSelf());
-    EXPECT_EQ(ads.adViewPosition("mrec"), sdk::AdViewPosition::BottomCenter);
+    EXPECT_EQ(ads.mrecPosition("mrec"), sdk::AdViewPosition::BottomCenter);
     ads.hideBanner("ban");
     ads.hideMRec("mrec");
     ads.showBanner("unknown");  // logged, nothing else
-    EXPECT_FALSE(ads.adViewShown("ban"));
+    EXPECT_FALSE(ads.bannerShown("ban"));
     EXPECT_FALSE(overlay->findChild("MRec:mrec")->activeSelf());
     EXPECT_TRUE(logHas("no banner of that id"));
 }
@@ -212,7 +215,7 @@ TEST_F(StandInTest, RecordsShowCallsAndSwitchesButNeverAKey) {
     social.init(nullptr);
     world.system<sdk::Attribution>().instance(kApiKey).connect();
     world.system<sdk::GameAnalytics>().initialize();
-    seconds(1.0);
+    seconds(2.0);  // the records are rewritten at most once a second
 
     const nlohmann::json a = record("ad_mediation");
     ASSERT_TRUE(a.is_object());
@@ -280,7 +283,7 @@ TEST_F(StandInTest, AttributionKeepsOneInstancePerKeyAndSendsNothingWhileOptedOu
 TEST_F(StandInTest, GameAnalyticsSwitchesEventSubmission) {
     auto& ga = world.system<sdk::GameAnalytics>();
     EXPECT_TRUE(ga.eventSubmissionEnabled());
-    ga.setEnabledEventSubmission(false);
+    ga.setEventSubmissionEnabled(false);
     EXPECT_FALSE(ga.eventSubmissionEnabled());
     ga.initialize();
     ga.initialize();

@@ -111,4 +111,29 @@ TEST(UiRichText, WrapsToItsWidth) {
     EXPECT_NEAR(rt->preferredHeight(2000), 2 * one, 1e-3);
 }
 
+// Japanese has no spaces: lines break between its characters, never before a closing mark.
+TEST(UiRichText, WrapsJapaneseBetweenCharactersKeepingClosingMarks) {
+    testing_support::TestWorld tw;
+    tw.load(kConsent);
+    auto* rt = tw.find("Message")->getComponent<RichText>();
+    // "We use data to improve the service. Please agree." in Japanese, twice.
+    const std::string jp = "\u30b5\u30fc\u30d3\u30b9\u6539\u5584\u306e\u305f\u3081\u306b\u30c7\u30fc\u30bf\u3092"
+                           "\u5229\u7528\u3057\u307e\u3059\u3002\u540c\u610f\u3057\u3066\u304f\u3060\u3055\u3044\u3002";
+    rt->setText(jp + jp);
+    const float one = 30 * 1.2f;
+    const float h = rt->preferredHeight(200);
+    EXPECT_GE(h, 4 * one);
+    float lastX = 1e9f;
+    int lines = 0;
+    for (auto& g : rt->glyphs()) {
+        EXPECT_LE(g.max.x, 200.0f + 1.0f);
+        if (g.min.x < lastX) {  // the pen went back: a new line
+            ++lines;
+            EXPECT_NE(g.codepoint, U'\u3002') << "a line begins with the full stop";
+        }
+        lastX = g.min.x;
+    }
+    EXPECT_GE(lines, 4);
+}
+
 }  // namespace

@@ -27,7 +27,8 @@ std::string shippedOverlay() {
     nlohmann::json scene = nlohmann::json::parse(text);
     nlohmann::json kept = nlohmann::json::array();
     for (const auto& o : scene["objects"])
-        if (o["name"] == "MainCode" || o["name"] == "Canvas" || o["name"] == "Stage" || o["name"] == "Start")
+        if (o["name"] == "MainCode" || o["name"] == "Canvas" || o["name"] == "Stage" || o["name"] == "Start" ||
+            o["name"] == "Services")
             kept.push_back(o);
     scene["objects"] = kept;
     return scene.dump();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,6 +44,22 @@ TEST_P(Replay, EndsWithTheRecordedVerdict) {
     fs::remove_all(data);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("verdict: " + expected + "\n"), std::string::npos) << name << ": " << r.out;
+}
+
+// The browser build (scripts/web.sh) replays under node with the same physics compiled to wasm.
+TEST_P(Replay, EndsTheSameInTheWebBuild) {
+    const std::string name = GetParam();
+    const std::string program = STROKEFALL_WEB_BUILD "/strokefall.js";
+    if (!fs::exists(program)) {
+        if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") FAIL() << "no web build at " << program;
+        GTEST_SKIP() << "no web build (./scripts/web.sh build)";
+    }
+    // Under node the program sees the folder it starts in, so the track is named from there.
+    auto r = testing_support::runCommand("cd '" STROKEFALL_TEST_DIR "/stages' && node '" + program + "' --replay '" +
+                                             name + ".json'",
+                                         false);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("verdict: " + expectedVerdict(name) + "\n"), std::string::npos) << name << ": " << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, Replay, ::testing::ValuesIn(tracks()), [](const auto& p) {

@@ -12,9 +12,9 @@ struct ProgramResult {
     std::string out;  ///< standard output, and standard error unless it was redirected in ARGS
 };
 
-/// Runs the game binary with ARGS, a shell-quoted argument string chosen by the test itself.
-inline ProgramResult runGame(const std::string& args, bool withStderr = true) {
-    std::string cmd = std::string("'") + STROKEFALL_BINARY + "' " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
+/// Runs COMMAND, a shell command line chosen by the test itself.
+inline ProgramResult runCommand(const std::string& command, bool withStderr = true) {
+    std::string cmd = command + (withStderr ? " 2>&1" : " 2>/dev/null");
     ProgramResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -24,6 +24,11 @@ inline ProgramResult runGame(const std::string& args, bool withStderr = true) {
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+/// Runs the game binary with ARGS, a shell-quoted argument string chosen by the test itself.
+inline ProgramResult runGame(const std::string& args, bool withStderr = true) {
+    return runCommand(std::string("'") + STROKEFALL_BINARY + "' " + args, withStderr);
 }
 
 }  // namespace testing_support

@@ -231,13 +231,7 @@ double SdlBackend::beginFrame(World& world) {
     }
 #endif
 
-    Pointer& p = world.pointer();
-    p.wentDown = wentDown_;
-    p.wentUp = wentUp_;
-    // A press and release within one frame still reads as a press that ended.
-    p.held = down_ || wentDown_;
-    if (wentUp_ && !down_) p.held = false;
-    p.position = position_;
+    publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_);
 
     const glm::ivec2 size = drawableSize();
     if (size.x > 0 && size.y > 0) {

@@ -1,0 +1,53 @@
+// Every stage ships a hint stroke under content/hints, made by the solver, and every hint still
+// wins its stage when replayed through the game's own program.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kContent = STROKEFALL_SOURCE_DIR "/content";
+
+std::vector<int> stages() {
+    std::vector<int> out;
+    for (auto& e : fs::directory_iterator(kContent / "scenes")) {
+        const std::string n = e.path().stem().string();
+        if (n.rfind("stage", 0) == 0 && n.size() > 5 && n.find_first_not_of("0123456789", 5) == std::string::npos)
+            out.push_back(std::stoi(n.substr(5)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string regenerate(int stage) {
+    return "; regenerate it with: scripts/make-hints.sh " + std::to_string(stage);
+}
+
+class Hint : public ::testing::TestWithParam<int> {};
+
+TEST_P(Hint, WinsItsStage) {
+    const int stage = GetParam();
+    const fs::path hint = kContent / "hints" / ("stage" + std::to_string(stage) + ".json");
+    ASSERT_TRUE(fs::exists(hint)) << "stage " << stage << " has no hint" << regenerate(stage);
+    fs::path data = fs::temp_directory_path() / ("strokefall-hint-" + std::to_string(::getpid()) + "-" + std::to_string(stage));
+    fs::remove_all(data);
+    auto r = testing_support::runGame("--replay '" + hint.string() + "' --data-dir '" + data.string() + "'", false);
+    fs::remove_all(data);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("verdict: won\n"), std::string::npos)
+        << "the hint of stage " << stage << " no longer wins (" << r.out << ")" << regenerate(stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, Hint, ::testing::ValuesIn(stages()),
+                         [](const auto& p) { return "stage" + std::to_string(p.param); });
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The browser build played by touch in Debian's headless Chromium, as a phone: the page opens, the
+// first stage comes up, the recorded winning stroke of stage 1 is drawn with a finger, the success
+// card shows, the tap leads on ("level_complete"), and after a reload the saved game resumes at
+// stage 2; a browser without WebGL 2 gets a message. Screenshots of each step land in the output
+// folder.
+//
+//   node tests/web/browser_test.mjs BUILD_WEB_DIR OUT_DIR
+//
+// Exits 77 (skipped) when the web build or the test's node packages are missing, except under CI.
+import { createRequire } from 'node:module';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const webDir = resolve(process.argv[2] || join(here, '../../build-web'));
+const outDir = resolve(process.argv[3] || join(webDir, 'browser-test'));
+const skip = (why) => {
+  console.log(`browser test: ${why}`);
+  process.exit(process.env.CI === 'true' ? 1 : 77);
+};
+if (!existsSync(join(webDir, 'index.html'))) skip(`no web build in ${webDir} (./scripts/web.sh build)`);
+const modules = join(webDir, 'node/');
+if (!existsSync(join(modules, 'node_modules/playwright-core'))) skip('playwright-core is not installed (./scripts/web.sh test-deps)');
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+if (!existsSync(chromiumPath)) skip(`no Chromium at ${chromiumPath}`);
+
+const { chromium } = createRequire(modules)('playwright-core');
+const { serve } = await import(join(here, '../../scripts/serve-web.mjs'));
+
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+const args = ['--enable-unsafe-swiftshader'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
+const timeoutMs = 30000;
+
+mkdirSync(outDir, { recursive: true });
+const profile = mkdtempSync(join(tmpdir(), 'strokefall-browser-'));
+const { server, url } = await serve(webDir, 0);
+let context;
+const lines = [];
+const failures = [];
+const check = (ok, what) => {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+};
+
+// Resolves when a console line containing TEXT has arrived at or after index FROM.
+function waitForLine(text, from = 0, ms = timeoutMs) {
+  return new Promise((done, fail) => {
+    const started = Date.now();
+    const poll = () => {
+      const i = lines.findIndex((l, n) => n >= from && l.includes(text));
+      if (i >= 0) return done(i);
+      if (Date.now() - started > ms) return fail(new Error(`no console line "${text}" within ${ms} ms`));
+      setTimeout(poll, 20);
+    };
+    poll();
+  });
+}
+
+// Share of the screenshot's pixels within TOLERANCE of RGB, decoded by the page itself.
+async function shareOfColour(page, png, rgb, tolerance = 40) {
+  return page.evaluate(async ({ b64, rgb, tolerance }) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4)
+      if (Math.abs(d[i] - rgb[0]) < tolerance && Math.abs(d[i + 1] - rgb[1]) < tolerance && Math.abs(d[i + 2] - rgb[2]) < tolerance) n++;
+    return n / (d.length / 4);
+  }, { b64: png.toString('base64'), rgb, tolerance });
+}
+
+// Draws the recorded track of FILE with one finger, mapped from the track's screen to the page's
+// canvas: the camera keeps the stage's width, so the mapping is one scale about the centre.
+async function drawTrack(cdp, file, css) {
+  const track = JSON.parse(readFileSync(file, 'utf8'));
+  const [w1, h1] = track.screen;
+  const k = css.width / w1;
+  const at = ([x, y]) => ({ x: x * k, y: css.height / 2 + (h1 / 2 - y) * k, id: 1, radiusX: 2, radiusY: 2, force: 1 });
+  for (const e of track.pointer) {
+    if (e.down) await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(e.down)] });
+    else if (e.held) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(e.held)] });
+    else if (e.up) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(e.up)] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    }
+    await new Promise((r) => setTimeout(r, 1000 / 60));
+  }
+}
+
+// Waits until no copy of the data folder to IndexedDB is under way.
+async function waitForSaved(page) {
+  await page.waitForFunction(() => !(window.Module && Module.strokefallSync && Module.strokefallSync.busy), null, { timeout: timeoutMs });
+}
+
+try {
+  context = await chromium.launchPersistentContext(profile, { executablePath: chromiumPath, headless: true, args, ...phone });
+  const page = context.pages()[0] ?? (await context.newPage());
+  page.on('console', (m) => lines.push(m.text()));
+  page.on('pageerror', (e) => lines.push(`page error: ${e.message}`));
+
+  const t0 = Date.now();
+  await page.goto(url);
+  await waitForLine('########## [start] current_stage:1');
+  const playableMs = Date.now() - t0;
+  console.log(`first stage playable ${playableMs} ms after the page began to load`);
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(outDir, 'stage1.png') });
+
+  const css = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { width: r.width, height: r.height, pixels: [Module.canvas.width, Module.canvas.height] };
+  });
+  check(css.pixels[0] === 1170 && css.pixels[1] === 2532, `drawing buffer is the canvas times the pixel ratio (${css.pixels})`);
+
+  const cdp = await context.newCDPSession(page);
+  const mark = lines.length;
+  await drawTrack(cdp, join(here, '../stages/stage1-win.json'), css);
+  // The card follows the win by a second of game time.
+  await page.waitForTimeout(2200);
+  const won = await page.screenshot({ path: join(outDir, 'stage1-won.png') });
+  const card = await shareOfColour(page, won, [255, 199, 44]);
+  check(card > 0.04, `the success card shows (${(card * 100).toFixed(1)}% of the screen in its colour)`);
+
+  await page.touchscreen.tap(css.width / 2, css.height * 0.8);
+  const done = await waitForLine('level_complete=level_index:1', mark).then(() => true, () => false);
+  check(done, '"level_complete" for stage 1');
+  const next = await waitForLine('########## [start] current_stage:2', mark).then(() => true, () => false);
+  check(next, 'stage 2 comes up');
+  await waitForSaved(page);
+
+  const reloadMark = lines.length;
+  await page.reload();
+  const resumed = await waitForLine('########## [start] current_stage:2', reloadMark).then(() => true, () => false);
+  check(resumed, 'after a reload the saved game resumes at stage 2');
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(outDir, 'stage2-after-reload.png') });
+  const bad = lines.filter((l) => /page error|Aborted|exception/i.test(l));
+  check(bad.length === 0, `no errors on the page${bad.length ? ': ' + bad.join(' | ') : ''}`);
+  await context.close();
+  context = null;
+
+  // A browser without WebGL 2 gets a plain message instead of a black page.
+  const plain = await chromium.launch({ executablePath: chromiumPath, headless: true, args: [...args, '--disable-3d-apis'] });
+  try {
+    const p = await plain.newPage(phone);
+    await p.goto(url);
+    const text = await p.locator('#message').textContent({ timeout: timeoutMs });
+    check(/needs WebGL 2/.test(text) && (await p.locator('#message').isVisible()), 'without WebGL 2 the page says so');
+  } finally {
+    await plain.close();
+  }
+} catch (e) {
+  failures.push(String(e && e.stack ? e.stack : e));
+  console.log(`FAIL ${e}`);
+} finally {
+  if (context) await context.close().catch(() => {});
+  server.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+if (failures.length) {
+  console.log('--- the page\'s console ---\n' + lines.join('\n'));
+  process.exit(1);
+}
+console.log(`browser test passed; screenshots in ${outDir}`);

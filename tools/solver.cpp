@@ -1,0 +1,417 @@
+#include "tools/solver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "game/actors/block_code.h"
+#include "game/actors/bridge_code.h"
+#include "tools/trial.h"
+
+namespace tools {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How far past a piece's edge a stroke runs on, beyond the tip's own reach (world units).
+constexpr float kRunOn = 0.3f;
+// Geometry closer than this to deciding whether a piece is marked is left to chance: such a
+// stroke is not planned.
+constexpr float kForecastMargin = 0.08f;
+// Strokes keep this far (pixels) from the screen's edges and the buttons.
+constexpr float kScreenMargin = 14.0f;
+// The earliest frame a stroke may start: the stage has settled and a player has looked.
+constexpr long kFirstDown = 20;
+// Frames after the release for the stage to decide (a win still waits out its overlay).
+constexpr long kSettleFrames = 600;
+// How long the stage is surveyed untouched.
+constexpr long kSurveyFrames = 1500;
+// A finger's speeds, in world units per frame (about 15 pixels a frame on a phone-sized screen is
+// a steady, easily followed stroke).
+constexpr float kSpeed = 0.12f;
+constexpr float kSpeedsLater[] = {0.2f, 0.08f};
+// The errors a win must stand: frames earlier or later, pixels off.
+constexpr int kTimeError = 3;
+constexpr float kPlaceError = 10.0f;
+
+int countBits(PieceSet s) {
+    int n = 0;
+    for (; s; s &= s - 1) ++n;
+    return n;
+}
+
+std::vector<int> members(PieceSet s) {
+    std::vector<int> out;
+    for (int i = 0; i < 32; ++i)
+        if (s & (PieceSet(1) << i)) out.push_back(i);
+    return out;
+}
+
+/// Distance from C along the unit direction D to the edge of B (C inside B).
+float exitDistance(const Box2& b, glm::vec2 c, glm::vec2 d) {
+    float t = 1e9f;
+    if (std::abs(d.x) > 1e-6f) t = std::min(t, ((d.x > 0 ? b.max.x : b.min.x) - c.x) / d.x);
+    if (std::abs(d.y) > 1e-6f) t = std::min(t, ((d.y > 0 ? b.max.y : b.min.y) - c.y) / d.y);
+    return std::max(t, 0.0f);
+}
+
+glm::vec2 direction(float degrees) {
+    const float a = glm::radians(degrees);
+    return glm::vec2(std::cos(a), std::sin(a));
+}
+
+/// The shapes a stroke through the boxes BOXES (one per piece of the set) may take, simplest
+/// first. Through a single piece: straight swipes in eight directions, through its middle and
+/// then off it. Through several: a straight line, or a path through their middles, either way.
+/// Each swipe runs on past the pieces at both ends; later shapes press on the first piece itself
+/// and stop in the last, for pieces with others close around them.
+std::vector<std::vector<glm::vec2>> shapesThrough(const std::vector<Box2>& boxes, float reach) {
+    std::vector<std::vector<glm::vec2>> out;
+    if (boxes.empty()) return out;
+    const float run = reach + kRunOn;
+    // PATH runs through the pieces; its ends are the first and last pieces' middles, which the
+    // stroke leaves along D0 (backwards) and D1.
+    auto addRuns = [&](std::vector<std::vector<glm::vec2>>& into, const std::vector<glm::vec2>& path,
+                       const Box2& first, const Box2& last) {
+        const glm::vec2 a = path.front(), b = path.back();
+        glm::vec2 d0 = path.size() > 1 ? path[1] - a : glm::vec2(0, -1);
+        glm::vec2 d1 = path.size() > 1 ? b - path[path.size() - 2] : glm::vec2(0, -1);
+        d0 = glm::length(d0) > 1e-6f ? glm::normalize(d0) : glm::vec2(0, -1);
+        d1 = glm::length(d1) > 1e-6f ? glm::normalize(d1) : glm::vec2(0, -1);
+        const glm::vec2 in = a - d0 * (exitDistance(first, a, -d0) + run);
+        const glm::vec2 out1 = b + d1 * (exitDistance(last, b, d1) + run);
+        const glm::vec2 inside0 = a - d0 * (0.5f * exitDistance(first, a, -d0));
+        const glm::vec2 inside1 = b + d1 * (0.5f * exitDistance(last, b, d1));
+        for (int trim = 0; trim < 3; ++trim) {
+            std::vector<glm::vec2> w;
+            w.push_back(trim >= 1 ? inside0 : in);
+            for (std::size_t k = 0; k < path.size(); ++k)
+                if ((k > 0 || trim == 0) && (k + 1 < path.size() || trim < 2)) w.push_back(path[k]);
+            w.push_back(trim >= 2 ? inside1 : out1);
+            into.push_back(std::move(w));
+        }
+    };
+    if (boxes.size() == 1) {
+        const Box2& b = boxes.front();
+        // Down, across, up and back, then the diagonals.
+        static constexpr float kAngles[] = {270, 0, 90, 180, 315, 225, 45, 135};
+        std::vector<std::vector<glm::vec2>> trimmed[3];
+        for (float offset : {0.0f, 0.45f, -0.45f}) {
+            for (float deg : kAngles) {
+                const glm::vec2 d = direction(deg), n(-d.y, d.x);
+                const float across = std::abs(n.x) * b.half().x + std::abs(n.y) * b.half().y;
+                const glm::vec2 c = b.center() + n * (offset * across);
+                std::vector<std::vector<glm::vec2>> runs;
+                addRuns(runs, {c - d * 0.01f, c + d * 0.01f}, b, b);
+                for (int t = 0; t < 3; ++t) trimmed[t].push_back(runs[static_cast<std::size_t>(t)]);
+            }
+        }
+        for (auto& list : trimmed) out.insert(out.end(), list.begin(), list.end());
+        return out;
+    }
+    // Order the pieces along the line through the two farthest apart.
+    std::size_t ia = 0, ib = 1;
+    float far = -1.0f;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const float dd = glm::length(boxes[i].center() - boxes[j].center());
+            if (dd > far) far = dd, ia = i, ib = j;
+        }
+    glm::vec2 u = boxes[ib].center() - boxes[ia].center();
+    u = glm::length(u) > 1e-6f ? glm::normalize(u) : glm::vec2(1, 0);
+    std::vector<std::size_t> order(boxes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return glm::dot(boxes[x].center(), u) < glm::dot(boxes[y].center(), u);
+    });
+    std::vector<std::vector<glm::vec2>> trimmed[3];
+    auto add = [&](const std::vector<glm::vec2>& path, const Box2& first, const Box2& last) {
+        std::vector<std::vector<glm::vec2>> runs;
+        addRuns(runs, path, first, last);
+        for (int t = 0; t < 3; ++t) trimmed[t].push_back(runs[static_cast<std::size_t>(t)]);
+    };
+    const glm::vec2 n(-u.y, u.x);
+    for (int way = 0; way < 2; ++way) {
+        std::vector<std::size_t> o = order;
+        if (way) std::reverse(o.begin(), o.end());
+        const Box2& first = boxes[o.front()];
+        const Box2& last = boxes[o.back()];
+        add({first.center(), last.center()}, first, last);
+        std::vector<glm::vec2> middles;
+        for (std::size_t k : o) middles.push_back(boxes[k].center());
+        if (middles.size() > 2) add(middles, first, last);
+        // Off-centre straight lines, for sets that a middle line cannot thread alone.
+        for (float side : {0.3f, -0.3f}) add({first.center() + n * side, last.center() + n * side}, first, last);
+    }
+    for (auto& list : trimmed) out.insert(out.end(), list.begin(), list.end());
+    return out;
+}
+
+/// Plans a stroke of shape SHAPE through the pieces of SET that lifts on frame RELEASE, or
+/// returns false. Moving pieces are aimed at where they are when the finger gets there.
+bool planStroke(const StageSurvey& survey, PieceSet set, int shape, long release, float speed, Plan& out) {
+    const std::vector<int> ids = members(set);
+    std::vector<Box2> boxes;
+    bool moving = false;
+    for (int i : ids) {
+        boxes.push_back(survey.pieces[static_cast<std::size_t>(i)].at(release - 10));
+        moving = moving || survey.pieces[static_cast<std::size_t>(i)].moves;
+    }
+    Stroke stroke;
+    for (int pass = 0; pass < (moving ? 3 : 1); ++pass) {
+        const auto shapes = shapesThrough(boxes, survey.markRadius);
+        if (shape >= static_cast<int>(shapes.size())) return false;
+        stroke.points = samplePath(shapes[static_cast<std::size_t>(shape)], speed);
+        stroke.down = release - static_cast<long>(stroke.points.size()) + 1;
+        if (stroke.down < kFirstDown) return false;
+        if (!moving) break;
+        for (std::size_t j = 0; j < ids.size(); ++j) {
+            const Piece& p = survey.pieces[static_cast<std::size_t>(ids[j])];
+            float best = 1e9f;
+            for (std::size_t k = 0; k + 1 < stroke.points.size(); ++k) {
+                const Box2& b = p.at(stroke.down + static_cast<long>(k));
+                const float d = b.signedDistance(stroke.points[k]);
+                if (d < best) best = d, boxes[j] = b;
+            }
+        }
+    }
+    const MarkForecast f = forecastMarks(survey, stroke, kForecastMargin);
+    if (f.sure != set || f.maybe != 0) return false;
+    if (!drawable(survey, stroke, kScreenMargin)) return false;
+    out.cut = set;
+    out.stroke = std::move(stroke);
+    out.speed = speed;
+    out.shape = shape;
+    return true;
+}
+
+/// The sets of pieces, smallest first.
+std::vector<PieceSet> setsUpTo(int pieces, int largest) {
+    std::vector<PieceSet> out;
+    const int n = std::min(pieces, 16);
+    for (PieceSet s = 1; s < (PieceSet(1) << n); ++s)
+        if (countBits(s) <= largest) out.push_back(s);
+    std::stable_sort(out.begin(), out.end(), [](PieceSet a, PieceSet b) { return countBits(a) < countBits(b); });
+    return out;
+}
+
+struct PhaseSpec {
+    int largestSet;
+    long step;  ///< release frames this far apart
+    int shapes;
+    std::vector<float> speeds;
+};
+
+const std::vector<PhaseSpec>& phaseSpecs() {
+    static const std::vector<PhaseSpec> specs = {
+        {2, 15, 2, {kSpeed}},
+        {3, 5, 6, {kSpeed}},
+        {5, 2, 16, {kSpeed, kSpeedsLater[0]}},
+        {32, 1, 24, {kSpeed, kSpeedsLater[0], kSpeedsLater[1]}},
+    };
+    return specs;
+}
+
+/// Plans of phase P that no earlier phase tried.
+std::vector<Plan> planPhase(const StageSurvey& survey, std::size_t p) {
+    std::vector<Plan> out;
+    const auto& specs = phaseSpecs();
+    const PhaseSpec& spec = specs[p];
+    const long last = survey.lastUsefulFrame();
+    auto triedBefore = [&](int largest, long release, int shape, float speed) {
+        for (std::size_t q = 0; q < p; ++q) {
+            const PhaseSpec& e = specs[q];
+            if (largest <= e.largestSet && release % e.step == 0 && shape < e.shapes &&
+                std::find(e.speeds.begin(), e.speeds.end(), speed) != e.speeds.end())
+                return true;
+        }
+        return false;
+    };
+    for (PieceSet set : setsUpTo(static_cast<int>(survey.pieces.size()), spec.largestSet)) {
+        const int size = countBits(set);
+        for (long release = kFirstDown + spec.step; release <= last; release += spec.step) {
+            for (float speed : spec.speeds) {
+                for (int shape = 0; shape < spec.shapes; ++shape) {
+                    if (triedBefore(size, release, shape, speed)) continue;
+                    Plan plan;
+                    if (planStroke(survey, set, shape, release, speed, plan)) out.push_back(std::move(plan));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+/// One play of a plan: its verdict and which pieces were broken just after the release.
+struct Trial {
+    Verdict verdict = Verdict::Undecided;
+    PieceSet broken = 0;
+};
+
+Trial play(TrialRunner& runner, const StageSurvey& survey, const engine::PointerTrack& track, long release) {
+    Trial t;
+    std::vector<engine::Ref<game::BlockCode>> blocks(survey.pieces.size());
+    std::vector<engine::Ref<game::BridgeCode>> bridges(survey.pieces.size());
+    engine::Ref<engine::Object> controller;
+    bool bound = false;
+    auto watch = [&](engine::World& world, long frame) {
+        if (!bound) {
+            bound = true;
+            controller = world.find("GameCode");
+            engine::Object* groups[2] = {world.find("blocks"), world.find("bridges")};
+            for (std::size_t i = 0; i < survey.pieces.size(); ++i) {
+                const Piece& p = survey.pieces[i];
+                engine::Object* g = groups[p.bridge ? 1 : 0];
+                if (!g || static_cast<std::size_t>(p.index) >= g->childCount()) continue;
+                engine::Object* c = g->child(static_cast<std::size_t>(p.index));
+                if (p.bridge) bridges[i] = c->getComponent<game::BridgeCode>();
+                else blocks[i] = c->getComponent<game::BlockCode>();
+            }
+        }
+        if (frame == release + 1) {
+            for (std::size_t i = 0; i < survey.pieces.size() && i < 32; ++i) {
+                const int s = blocks[i] ? blocks[i]->status : (bridges[i] ? bridges[i]->status : 0);
+                if (s == 2) t.broken |= PieceSet(1) << i;
+            }
+        }
+        // A lost stage stays lost: no need to play it out.
+        return !(controller && stageLost(world));
+    };
+    t.verdict = runner.play(track, watch).verdict;
+    return t;
+}
+
+}  // namespace
+
+engine::PointerTrack trackOf(const StageSurvey& survey, const Plan& plan) {
+    return toTrack(survey, plan.stroke, plan.stroke.release() + kSettleFrames);
+}
+
+std::vector<engine::PointerTrack> nearbyVariants(const engine::PointerTrack& track) {
+    return {shifted(track, -kTimeError, 0, 0),         shifted(track, kTimeError, 0, 0),
+            shifted(track, 0, kPlaceError, 0),         shifted(track, 0, -kPlaceError, 0),
+            shifted(track, 0, 0, kPlaceError),         shifted(track, 0, 0, -kPlaceError)};
+}
+
+SolveResult solveStage(const SolveOptions& options) {
+    SolveResult result;
+    const auto started = Clock::now();
+    const int threads = options.threads > 0 ? options.threads
+                                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    std::vector<std::unique_ptr<TrialRunner>> runners;
+    for (int i = 0; i < threads; ++i) runners.push_back(std::make_unique<TrialRunner>(options.contentDir));
+
+    if (!surveyStage(*runners.front(), options.stage, kSurveyFrames, result.survey, result.error)) return result;
+    const StageSurvey& survey = result.survey;
+    if (survey.pieces.empty()) {
+        result.error = "stage " + std::to_string(options.stage) + " has no piece a stroke can mark";
+        return result;
+    }
+
+    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+    std::mutex lock;
+    std::atomic<bool> stop{false};
+    std::atomic<long> plays{0};
+    std::atomic<long> planned{0};
+    // Once any win is in hand, a robust one is looked for a little longer, not the whole budget.
+    double deadline = options.seconds;
+    int robustWins = 0;
+    SolveProgress progress;
+    progress.phases = static_cast<int>(phaseSpecs().size());
+    double lastReport = -1.0;
+    auto report = [&](bool force) {
+        const double now = elapsed();
+        if (!options.progress || (!force && now - lastReport < 0.5)) return;
+        lastReport = now;
+        progress.plays = plays.load();
+        progress.planned = planned.load();
+        progress.seconds = now;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            progress.wins = static_cast<int>(result.wins.size());
+        }
+        options.progress(progress);
+    };
+
+    for (std::size_t phase = 0; phase < phaseSpecs().size() && !stop && elapsed() < deadline; ++phase) {
+        progress.phase = static_cast<int>(phase) + 1;
+        const std::vector<Plan> plans = planPhase(survey, phase);
+        planned += static_cast<long>(plans.size());
+        std::atomic<std::size_t> next{0};
+        // Plans past the one that settled the search are not started, and those before it are
+        // finished, so that the answer is the first robust win in the search's order whatever the
+        // threads' timing.
+        std::atomic<std::size_t> cutoff{plans.size()};
+        std::vector<std::size_t> robustHere;
+        std::atomic<int> running{threads};
+        auto work = [&](TrialRunner& runner) {
+            for (;;) {
+                const std::size_t i = next++;
+                double limit;
+                {
+                    std::lock_guard<std::mutex> g(lock);
+                    limit = deadline;
+                }
+                if (i >= cutoff || elapsed() >= limit) break;
+                const Plan& plan = plans[i];
+                const engine::PointerTrack track = trackOf(survey, plan);
+                const Trial t = play(runner, survey, track, plan.stroke.release());
+                ++plays;
+                if (t.verdict != Verdict::Won) continue;
+                Win win;
+                win.plan = plan;
+                win.track = track;
+                win.order = static_cast<long>(phase) * 100000000L + static_cast<long>(i);
+                for (const auto& v : nearbyVariants(track)) {
+                    ++win.checks;
+                    if (play(runner, survey, v, plan.stroke.release()).verdict == Verdict::Won) ++win.checksPassed;
+                    ++plays;
+                }
+                std::lock_guard<std::mutex> g(lock);
+                if (result.wins.empty()) deadline = std::min(deadline, elapsed() + std::max(5.0, 0.25 * options.seconds));
+                result.wins.push_back(win);
+                if (!win.robust()) continue;
+                robustHere.push_back(i);
+                std::sort(robustHere.begin(), robustHere.end());
+                const std::size_t want = static_cast<std::size_t>(std::max(1, options.wantWins - robustWins));
+                if (robustHere.size() >= want) cutoff = std::min<std::size_t>(cutoff, robustHere[want - 1] + 1);
+            }
+            --running;
+        };
+        std::vector<std::thread> pool;
+        for (int w = 0; w < threads; ++w) pool.emplace_back(work, std::ref(*runners[static_cast<std::size_t>(w)]));
+        while (running > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            report(false);
+        }
+        for (auto& t : pool) t.join();
+        robustWins += static_cast<int>(std::count_if(robustHere.begin(), robustHere.end(),
+                                                     [&](std::size_t i) { return i < cutoff; }));
+        if (robustWins >= options.wantWins) stop = true;
+    }
+    report(true);
+    result.totals = progress;
+    result.totals.plays = plays.load();
+    result.totals.seconds = elapsed();
+
+    // The most robust win; among equals the first in the search's order.
+    std::sort(result.wins.begin(), result.wins.end(), [](const Win& x, const Win& y) { return x.order < y.order; });
+    const Win* best = nullptr;
+    for (const Win& w : result.wins)
+        if (!best || w.checksPassed > best->checksPassed) best = &w;
+    if (best) {
+        result.solved = true;
+        result.best = *best;
+    }
+    return result;
+}
+
+}  // namespace tools
