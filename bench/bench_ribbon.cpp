@@ -25,7 +25,7 @@ void BM_RibbonRebuild256(benchmark::State& state) {
     std::string error;
     if (!library.buildFromText(world, "bench.json", R"({"objects": [{"template": "stroke"}]})", roots, error))
         throw std::runtime_error(error);
-    for (auto& r : roots) world.adopt(std::move(r));
+    world.adoptAll(std::move(roots));
     world.frame(1.0 / 60.0);
     auto* builder = world.find("MeshCreateCode")->getComponent<game::MeshCreateCode>();
 

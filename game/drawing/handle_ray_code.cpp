@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
@@ -10,6 +11,7 @@
 #include "game/actors/bridge_code.h"
 #include "game/drawing/mesh_create_code.h"
 #include "game/flow/main_code.h"
+#include "game/sounds/game_sounds.h"
 
 namespace game {
 
@@ -71,6 +73,7 @@ void HandleRayCode::checkRay(int type) {
             addPoint(h);
         } else if (type == DOWNING) {
             addPoint(h);
+            scratch(h);
             meshCreate();
         } else if (type == UP) {
             engine::guarded([&] { objectEnd->transform().setPosition(h); });
@@ -100,6 +103,18 @@ void HandleRayCode::releasePass(const char* group, bool blocks) {
             }
         });
     }
+}
+
+void HandleRayCode::scratch(const glm::vec3& at) {
+    const float dt = deltaTime();
+    // The pen scratches only between two held frames in a row that both met the surface.
+    const long frame = world().time().frameCount;
+    const float speed = penFrame_ == frame - 1 && dt > 0.0f ? glm::distance(at, penLast_) / dt : 0.0f;
+    penLast_ = at;
+    penFrame_ = frame;
+    // A finger sweeping the width of the view in a second is full loudness; a resting one is quiet.
+    const float level = glm::clamp((speed - 0.3f) / 6.0f, 0.0f, 1.0f);
+    if (level > 0.0f) world().system<engine::AudioSystem>().hold(sound::kDraw, 0.25f + 0.45f * level, 0.9f + 0.25f * level);
 }
 
 void HandleRayCode::addPoint(const glm::vec3& vec) {

@@ -68,6 +68,11 @@ public:
 
 private:
     void releasePass(const char* group, bool blocks);
+    /// Holds the scratch of the pen this frame, as loud as the tip moves fast.
+    void scratch(const glm::vec3& at);
+
+    glm::vec3 penLast_{0.0f};
+    long penFrame_ = -2;  ///< the frame in which the pen last met the surface
 };
 
 }  // namespace game

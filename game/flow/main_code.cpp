@@ -1,9 +1,11 @@
 #include "game/flow/main_code.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_system.h"
+#include "game/sounds/game_sounds.h"
 #include "sdk/analytics.h"
 
 namespace game {
@@ -31,6 +33,8 @@ void MainCode::awake() {
     t.targetFrameRate = 60;
     t.vSyncCount = 0;
     bindOverlayHandlers();
+    addGameSounds(world().system<engine::AudioSystem>());
+    world().system<engine::UiSystem>().setClickSound(sound::kTap);
     // The entry scene names it to start the outside services.
     world().system<engine::UiSystem>().actions().bind(*this, "MainCode.setupSDK",
                                                       [this] { engine::guarded([&] { setupSDK(); }); });
@@ -46,6 +50,12 @@ void MainCode::start() {
     loadData();
     data_active_count = data_active_count + 1;
     saveData();
+    // The player's own preference, kept apart from the progress.
+    sound_on_ = world().store().getInt(kPrefSound, 1) != 0;
+    engine::AudioSystem& audio = world().system<engine::AudioSystem>();
+    audio.setMuted(!sound_on_);
+    audio.playMusic(sound::kMusic, 0.35f);
+    engine::guarded([&] { showSoundSetting(); });
 }
 
 void MainCode::loadData() {

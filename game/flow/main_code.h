@@ -113,12 +113,25 @@ public:
     void pushedRetryButton();
     void pushedFingerButton();
     void pushedHideButton();
+    /// The settings panel's sound switch: flips it, keeps it in the store under "pref_sound".
+    void pushedSoundButton();
+    /// Shows the sound switch of the settings panel as it stands (its icon and colour).
+    void showSoundSetting();
+    /// Shows TEXT (the privacy policy's address) under the privacy button for a few seconds.
+    void showPrivacyAddress(const std::string& text);
+    static constexpr float kPrivacyAddressSeconds = 5.0f;
+    /// True unless the player has turned the sound off.
+    bool soundOn() const { return sound_on_; }
+
+    /// The store key of the player's sound switch (1 on, 0 off; on when absent).
+    static constexpr const char* kPrefSound = "pref_sound";
     /// Binds the handlers above as "MainCode.<handler>" for the overlay's buttons (from awake).
     void bindOverlayHandlers();
 
 private:
     /// The overlay object at PATH below "Canvas", shown or hidden; throws when it is missing.
     engine::Object& overlayObject(const std::string& path) const;
+    bool sound_on_ = true;
     void showOverlayObject(const std::string& path, bool flag);
 public:
 };

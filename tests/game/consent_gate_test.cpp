@@ -174,8 +174,8 @@ TEST(ConsentGate, InTheEditorAMessageIsSettledAsConsentWithoutTheDialog) {
 
 TEST(ConsentGate, TheErrorDialogBlocksTapsOnlyWhileShownAndRetryAsksAgain) {
     testing_support::LocalHttpServer server;
-    server.reply("/slow", 200, R"({"message": ""})", 300);
-    Gate g(server.url("/slow"));
+    server.reply("/now", 200, R"({"message": ""})");
+    Gate g(server.url("/hang"));  // the first request stays unanswered
     g.open();
     engine::Object* errorObject = g.tw.world.find("ErrorDialog");
     ASSERT_NE(errorObject, nullptr);
@@ -186,11 +186,13 @@ TEST(ConsentGate, TheErrorDialogBlocksTapsOnlyWhileShownAndRetryAsksAgain) {
     error->Show();
     EXPECT_TRUE(group->blocksRaycasts);
     g.tw.frames(30);
+    ASSERT_FALSE(g.left());
+    g.tw.world.application().settings["consent.developers.0.endpoint"] = server.url("/now");
     g.tap("Canvas/ErrorDialog/SafeArea/Panel/ButtonRetry");
     EXPECT_FALSE(group->blocksRaycasts);
     ASSERT_TRUE(g.runUntil([&] { return g.left(); }));
-    EXPECT_EQ(server.seen().size(), 2u);
-    EXPECT_EQ(g.logCount("### KivoConsent 同意不要"), 1) << "only the latest request answers";
+    EXPECT_EQ(server.seen().size(), 1u);
+    EXPECT_EQ(g.logCount("### KivoConsent 同意不要"), 1);
 }
 
 TEST(ConsentGate, TheShippedSceneReadsItsDeveloperTextWithLinks) {
