@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
             std::cerr << "strokefall: " << error << "\n";
             return 1;
         }
-        window->setCaptureFrames(!opt.screenshotFile.empty());
+        window->setKeepLastFrame(!opt.screenshotFile.empty());
         world.setBackend(window.get());
     }
 #endif

@@ -136,6 +136,7 @@ Object& World::place(std::unique_ptr<Object> tree, Object* parent) {
         ref.parent_ = nullptr;
         roots_.push_back(std::move(tree));
     }
+    ref.transform().parentChanged();
     return ref;
 }
 
@@ -160,9 +161,11 @@ Object* World::spawn(const Template& tmpl, const glm::vec3& position, const glm:
     // Place before waking, so awake sees the spawned pose.
     if (parent) {
         ref.parent_ = parent;
+        ref.transform().parentChanged();
         ref.transform().setPosition(position);
         ref.transform().setRotation(rotation);
         ref.parent_ = nullptr;
+        ref.transform().parentChanged();
     } else {
         ref.transform().setLocalPosition(position);
         ref.transform().setLocalRotation(rotation);

@@ -9,6 +9,7 @@
 #include "engine/render/camera.h"
 #include "game/actors/block_code.h"
 #include "game/actors/bridge_code.h"
+#include "game/actors/trigger_code.h"
 #include "game/drawing/mesh_create_code.h"
 #include "game/flow/main_code.h"
 #include "game/sounds/game_sounds.h"
@@ -122,20 +123,39 @@ void HandleRayCode::addPoint(const glm::vec3& vec) {
     if (point != -1 && glm::distance(vec, point_array[static_cast<std::size_t>(point)]) <= POINT_DISTANCE) return;
     point = point + 1;
     point_array[static_cast<std::size_t>(point)] = vec;
+    if (point == 0) return;
+    // The ribbon is the stroke's volume: its new stretch marks what it covers, no more and no
+    // less than the player sees it cross.
+    engine::guarded([&] {
+        if (!markTrigger_ || &markTrigger_->object() != objectMark.get())
+            markTrigger_ = engine::need(objectMark->getComponent<TriggerCode>());
+        const auto i = static_cast<std::size_t>(point);
+        markTrigger_->sweep(point_array[i - 1], point_array[i], meshCreateCode->ribbonHalfWidth());
+    });
 }
 
 void HandleRayCode::resetPoint() {
     point = -1;
+    ribbonSegments_ = -1;
+    if (markTrigger_) markTrigger_->clearSwept();
     engine::guarded([&] { objectMark->transform().setPosition(kParked); });
 }
 
 void HandleRayCode::meshCreate() {
     MeshCreateCode& m = *meshCreateCode;
+    if (ribbonSegments_ >= 0 && ribbonSegments_ <= point && m.showsSegments(ribbonSegments_)) {
+        for (int i = ribbonSegments_; i < point; ++i)
+            m.appendSegment(point_array[static_cast<std::size_t>(i)], point_array[static_cast<std::size_t>(i) + 1]);
+        ribbonSegments_ = point;
+        return;
+    }
+    ribbonSegments_ = -1;  // stays so if the rebuild below is abandoned
     m.reset();
     m.setVecsCount(point);
     for (int i = 0; i < point; ++i)
         m.addVecs(i, point_array[static_cast<std::size_t>(i)], point_array[static_cast<std::size_t>(i) + 1]);
     m.createAndShowMesh();
+    ribbonSegments_ = point;
 }
 
 void HandleRayCode::setIgnore(bool flag) {

@@ -25,7 +25,14 @@ void MainCode::describe(engine::FieldSet<MainCode>& f) {
         .field("objectAnimFailed", &MainCode::objectAnimFailed);
 }
 
-std::string MainCode::statusKey(int i) { return "data_stage_status[" + std::to_string(i) + "]"; }
+const std::string& MainCode::statusKey(int i) {
+    static const std::array<std::string, kStatusCount> keys = [] {
+        std::array<std::string, kStatusCount> k;
+        for (int n = 0; n < kStatusCount; ++n) k[static_cast<std::size_t>(n)] = "data_stage_status[" + std::to_string(n) + "]";
+        return k;
+    }();
+    return keys[static_cast<std::size_t>(i)];
+}
 
 void MainCode::awake() {
     engine::Time& t = world().time();

@@ -69,8 +69,8 @@ public:
     /// Starts the analytics, social and attribution services, in that order (services/).
     void setupSDK();
 
-    /// The store key of the status of stage I.
-    static std::string statusKey(int i);
+    /// The store key of the status of stage I (0 to kStatusCount - 1); the keys are built once.
+    static const std::string& statusKey(int i);
 
     // ---- overlay operations and button handlers (main_code_overlay.cpp) ----
     // (declared by the overlay's owner below this line)
