@@ -1,7 +1,8 @@
 // The browser build played by touch in Debian's headless Chromium, as a phone: the page opens, the
 // first stage comes up, the recorded winning stroke of stage 1 is drawn with a finger, the success
 // card shows, the tap leads on ("level_complete"), and after a reload the saved game resumes at
-// stage 2; a browser without WebGL 2 gets a message. Screenshots of each step land in the output
+// stage 2; the page's query "?optout=1" is a deep link that opts out; a browser without WebGL 2
+// gets a message. Screenshots of each step land in the output
 // folder.
 //
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR OUT_DIR
@@ -143,6 +144,13 @@ try {
   check(resumed, 'after a reload the saved game resumes at stage 2');
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(outDir, 'stage2-after-reload.png') });
+  // The page's query is a deep link: "?optout=1" opts out.
+  const linkMark = lines.length;
+  await page.goto(url + '?optout=1');
+  const optedOut = await waitForLine('### KivoOptOut : Done OptOut', linkMark).then(() => true, () => false);
+  check(optedOut && lines.slice(linkMark).some((l) => l.includes('### KivoDeeplink optout=1 : opting out')),
+    'the page\'s query "?optout=1" reaches the deep-link receiver and opts out');
+
   const bad = lines.filter((l) => /page error|Aborted|exception/i.test(l));
   check(bad.length === 0, `no errors on the page${bad.length ? ': ' + bad.join(' | ') : ''}`);
   await context.close();
