@@ -10,6 +10,7 @@ void registerActorsComponents(engine::ComponentRegistry& registry);
 void registerStagesComponents(engine::ComponentRegistry& registry);
 void registerServicesComponents(engine::ComponentRegistry& registry);
 void registerConsentComponents(engine::ComponentRegistry& registry);
+void registerHintsComponents(engine::ComponentRegistry& registry);
 
 // Each game subsystem adds its behaviours in its own *_components.cpp.
 void registerAllComponents(engine::ComponentRegistry& registry) {
@@ -20,6 +21,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerStagesComponents(registry);
     registerServicesComponents(registry);
     registerConsentComponents(registry);
+    registerHintsComponents(registry);
 }
 
 void runLaunchSteps(engine::World& world) { KivoConsent::DoOptInOrOut(world); }

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "tools/assess.h"
 #include "tools/solver.h"
 #include "tools/trial.h"
 
@@ -44,6 +46,24 @@ std::string describe(int stage, const SolveProgress& p) {
     std::snprintf(buf, sizeof buf, "stage %d: phase %d/%d, %ld strokes played, %d won, %.1f s", stage, p.phase,
                   p.phases, p.plays, p.wins, p.seconds);
     return buf;
+}
+
+/// What the report's columns mean, above the table.
+std::string assessmentHeader() {
+    return "# Stage difficulty\n\n"
+           "Made by `strokefall --assess all --out docs/stage-difficulty.md`; every figure comes from plays "
+           "of the real game, headless (the seconds depend on the machine, the rest does not).\n\n"
+           "- *random strokes won*: straight strokes of 1 to 4 units, drawn at 5 to 30 pixels a frame and "
+           "lifted at any moment before the stage is lost untouched, each cutting at least one piece; the "
+           "share that wins. The same stage always gets the same strokes.\n"
+           "- *best stroke*: of the first robust wins the solver finds (wins also drawn 3 frames early or "
+           "late and 10 pixels off), the one that stands the most: how many frames earlier and later it may "
+           "be drawn, and how many pixels off in all of eight directions (in steps of 4), and still win.\n"
+           "- *search's first win*: plays and seconds the solver needed for its first win.\n"
+           "- *ease*: the three measures, each scaled to 0..1 and summed (win rate on a log scale from 1 in "
+           "1000 to 1 in 2; 60 frames of leeway each way; 40 pixels).\n"
+           "- *suggested place*: a ramp from easy to hard by ease; stages 1, 23, 26 and 27, whose rules "
+           "differ, keep their places.\n\n";
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -97,10 +117,40 @@ int solveCommand(int stage, const ToolOptions& options) {
 }
 
 int assessCommand(const std::string& stages, const ToolOptions& options) {
-    (void)stages;
-    (void)options;
-    std::cerr << "strokefall: --assess is not built yet\n";
-    return 2;
+    std::vector<int> list;
+    if (stages == "all") {
+        // Every stage that has a scene.
+        for (int n = 1; n <= 27; ++n)
+            if (std::filesystem::exists(options.contentDir + "/scenes/stage" + std::to_string(n) + ".json")) list.push_back(n);
+    } else {
+        list.push_back(std::stoi(stages));
+    }
+    AssessOptions ao;
+    ao.contentDir = options.contentDir;
+    if (options.seconds > 0) ao.seconds = options.seconds;
+    TrialPool pool(options.contentDir, options.threads);
+    std::vector<StageAssessment> results;
+    ProgressLine line;
+    for (int n : list) {
+        results.push_back(assessStage(n, ao, pool, [&](const SolveProgress& p) { line.show(describe(n, p), p.seconds); }));
+        line.end();
+        const StageAssessment& a = results.back();
+        if (!a.error.empty()) std::cerr << "stage " << n << ": " << a.error << "\n";
+        else
+            std::cerr << "stage " << n << ": " << a.randomWins << " of " << a.randomPlays << " random strokes won"
+                      << (a.solved ? ", best stroke " + std::to_string(a.earlier) + "/" + std::to_string(a.later) +
+                                         " frames, " + std::to_string(a.place) + " px"
+                                   : ", unsolved")
+                      << "\n";
+    }
+    // Stages whose rules differ from the rest keep their places.
+    const std::string report = assessmentHeader() + assessmentReport(results, {1, 23, 26, 27});
+    std::cout << report;
+    if (!options.outFile.empty() && !writeFile(options.outFile, report)) {
+        std::cerr << "strokefall: cannot write " << options.outFile << "\n";
+        return 2;
+    }
+    return 0;
 }
 
 }  // namespace tools

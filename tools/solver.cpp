@@ -9,10 +9,6 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/object.h"
-#include "engine/core/world.h"
-#include "game/actors/block_code.h"
-#include "game/actors/bridge_code.h"
 #include "tools/trial.h"
 
 namespace tools {
@@ -30,6 +26,9 @@ constexpr float kForecastMargin = 0.08f;
 constexpr float kScreenMargin = 14.0f;
 // The earliest frame a stroke may start: the stage has settled and a player has looked.
 constexpr long kFirstDown = 20;
+// Strokes that start this late give a player (or one following a hint) a moment to look first;
+// earlier ones are tried after them.
+constexpr long kComfortableDown = 60;
 // Frames after the release for the stage to decide (a win still waits out its overlay).
 constexpr long kSettleFrames = 600;
 // How long the stage is surveyed untouched.
@@ -247,46 +246,10 @@ std::vector<Plan> planPhase(const StageSurvey& survey, std::size_t p) {
             }
         }
     }
+    std::stable_sort(out.begin(), out.end(), [](const Plan& a, const Plan& b) {
+        return (a.stroke.down >= kComfortableDown) > (b.stroke.down >= kComfortableDown);
+    });
     return out;
-}
-
-/// One play of a plan: its verdict and which pieces were broken just after the release.
-struct Trial {
-    Verdict verdict = Verdict::Undecided;
-    PieceSet broken = 0;
-};
-
-Trial play(TrialRunner& runner, const StageSurvey& survey, const engine::PointerTrack& track, long release) {
-    Trial t;
-    std::vector<engine::Ref<game::BlockCode>> blocks(survey.pieces.size());
-    std::vector<engine::Ref<game::BridgeCode>> bridges(survey.pieces.size());
-    engine::Ref<engine::Object> controller;
-    bool bound = false;
-    auto watch = [&](engine::World& world, long frame) {
-        if (!bound) {
-            bound = true;
-            controller = world.find("GameCode");
-            engine::Object* groups[2] = {world.find("blocks"), world.find("bridges")};
-            for (std::size_t i = 0; i < survey.pieces.size(); ++i) {
-                const Piece& p = survey.pieces[i];
-                engine::Object* g = groups[p.bridge ? 1 : 0];
-                if (!g || static_cast<std::size_t>(p.index) >= g->childCount()) continue;
-                engine::Object* c = g->child(static_cast<std::size_t>(p.index));
-                if (p.bridge) bridges[i] = c->getComponent<game::BridgeCode>();
-                else blocks[i] = c->getComponent<game::BlockCode>();
-            }
-        }
-        if (frame == release + 1) {
-            for (std::size_t i = 0; i < survey.pieces.size() && i < 32; ++i) {
-                const int s = blocks[i] ? blocks[i]->status : (bridges[i] ? bridges[i]->status : 0);
-                if (s == 2) t.broken |= PieceSet(1) << i;
-            }
-        }
-        // A lost stage stays lost: no need to play it out.
-        return !(controller && stageLost(world));
-    };
-    t.verdict = runner.play(track, watch).verdict;
-    return t;
 }
 
 }  // namespace
@@ -304,12 +267,12 @@ std::vector<engine::PointerTrack> nearbyVariants(const engine::PointerTrack& tra
 SolveResult solveStage(const SolveOptions& options) {
     SolveResult result;
     const auto started = Clock::now();
-    const int threads = options.threads > 0 ? options.threads
-                                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    std::vector<std::unique_ptr<TrialRunner>> runners;
-    for (int i = 0; i < threads; ++i) runners.push_back(std::make_unique<TrialRunner>(options.contentDir));
+    std::unique_ptr<TrialPool> ownPool;
+    if (!options.pool) ownPool = std::make_unique<TrialPool>(options.contentDir, options.threads);
+    TrialPool& pool = options.pool ? *options.pool : *ownPool;
+    const int threads = pool.size();
 
-    if (!surveyStage(*runners.front(), options.stage, kSurveyFrames, result.survey, result.error)) return result;
+    if (!surveyStage(pool.runner(0), options.stage, kSurveyFrames, result.survey, result.error)) return result;
     const StageSurvey& survey = result.survey;
     if (survey.pieces.empty()) {
         result.error = "stage " + std::to_string(options.stage) + " has no piece a stroke can mark";
@@ -363,20 +326,24 @@ SolveResult solveStage(const SolveOptions& options) {
                 if (i >= cutoff || elapsed() >= limit) break;
                 const Plan& plan = plans[i];
                 const engine::PointerTrack track = trackOf(survey, plan);
-                const Trial t = play(runner, survey, track, plan.stroke.release());
+                const Verdict verdict = runner.judge(track);
                 ++plays;
-                if (t.verdict != Verdict::Won) continue;
+                if (verdict != Verdict::Won) continue;
                 Win win;
                 win.plan = plan;
                 win.track = track;
                 win.order = static_cast<long>(phase) * 100000000L + static_cast<long>(i);
                 for (const auto& v : nearbyVariants(track)) {
                     ++win.checks;
-                    if (play(runner, survey, v, plan.stroke.release()).verdict == Verdict::Won) ++win.checksPassed;
+                    if (runner.judge(v) == Verdict::Won) ++win.checksPassed;
                     ++plays;
                 }
                 std::lock_guard<std::mutex> g(lock);
-                if (result.wins.empty()) deadline = std::min(deadline, elapsed() + std::max(5.0, 0.25 * options.seconds));
+                if (result.wins.empty()) {
+                    result.firstWinPlays = plays.load();
+                    result.firstWinSeconds = elapsed();
+                    deadline = std::min(deadline, elapsed() + std::max(5.0, 0.25 * options.seconds));
+                }
                 result.wins.push_back(win);
                 if (!win.robust()) continue;
                 robustHere.push_back(i);
@@ -386,13 +353,13 @@ SolveResult solveStage(const SolveOptions& options) {
             }
             --running;
         };
-        std::vector<std::thread> pool;
-        for (int w = 0; w < threads; ++w) pool.emplace_back(work, std::ref(*runners[static_cast<std::size_t>(w)]));
+        std::vector<std::thread> workers;
+        for (int w = 0; w < threads; ++w) workers.emplace_back(work, std::ref(pool.runner(w)));
         while (running > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             report(false);
         }
-        for (auto& t : pool) t.join();
+        for (auto& t : workers) t.join();
         robustWins += static_cast<int>(std::count_if(robustHere.begin(), robustHere.end(),
                                                      [&](std::size_t i) { return i < cutoff; }));
         if (robustWins >= options.wantWins) stop = true;

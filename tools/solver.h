@@ -13,6 +13,8 @@
 
 namespace tools {
 
+class TrialPool;
+
 /// A planned stroke: what it is meant to cut and when it lifts.
 struct Plan {
     PieceSet cut = 0;
@@ -49,6 +51,8 @@ struct SolveOptions {
     /// Keep searching after the first robust win until this many robust wins are found (the
     /// assessor wants a choice); 1 stops at the first.
     int wantWins = 1;
+    /// The runners to play on (their threads); null makes a pool of `threads` for this search.
+    TrialPool* pool = nullptr;
     /// Called about twice a second from the thread that called `solveStage`.
     std::function<void(const SolveProgress&)> progress;
 };
@@ -60,6 +64,9 @@ struct SolveResult {
     std::vector<Win> wins;
     StageSurvey survey;
     SolveProgress totals;
+    /// Plays and seconds until the first win (-1: none).
+    long firstWinPlays = -1;
+    double firstWinSeconds = -1.0;
 };
 
 /// Searches stage OPTIONS.stage for a winning stroke until one stands up to small errors of time

@@ -1,5 +1,9 @@
 #include "tools/trial.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/scene/settings_file.h"
@@ -33,10 +37,40 @@ TrackOutcome TrialRunner::play(const engine::PointerTrack& track, const TrackWat
     return out;
 }
 
-bool stageLost(const engine::World& world) {
-    engine::Object* o = world.find("GameCode");
-    auto* gc = o ? o->getComponent<game::GameCode>() : nullptr;
-    return gc && gc->dead;
+Verdict TrialRunner::judge(const engine::PointerTrack& track) {
+    engine::Ref<game::GameCode> controller;
+    bool bound = false;
+    return play(track, [&](engine::World& world, long) {
+               if (!bound) {
+                   bound = true;
+                   if (engine::Object* o = world.find("GameCode")) controller = o->getComponent<game::GameCode>();
+               }
+               return !(controller && controller->dead);
+           })
+        .verdict;
+}
+
+TrialPool::TrialPool(const std::string& contentDir, int threads) {
+    const int n = threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    for (int i = 0; i < n; ++i) runners_.push_back(std::make_unique<TrialRunner>(contentDir));
+}
+
+std::vector<Verdict> TrialPool::judgeAll(const std::vector<engine::PointerTrack>& tracks) {
+    std::vector<Verdict> out(tracks.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&](TrialRunner& runner) {
+        for (std::size_t i = next++; i < tracks.size(); i = next++) out[i] = runner.judge(tracks[i]);
+    };
+    std::vector<std::thread> threads;
+    for (auto& r : runners_) threads.emplace_back(work, std::ref(*r));
+    for (auto& t : threads) t.join();
+    return out;
+}
+
+long TrialPool::plays() const {
+    long n = 0;
+    for (const auto& r : runners_) n += r->plays();
+    return n;
 }
 
 }  // namespace tools

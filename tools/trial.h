@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/input/pointer_track.h"
 #include "engine/scene/content_library.h"
@@ -20,6 +21,9 @@ public:
 
     /// Plays TRACK in a fresh world (log kept quiet, nothing written to disk), as `--replay` does.
     TrackOutcome play(const engine::PointerTrack& track, const TrackWatch& watch = {});
+    /// The verdict of TRACK, as `play` gives it, but stopping as soon as the stage is lost (a
+    /// lost stage stays lost).
+    Verdict judge(const engine::PointerTrack& track);
     /// How many plays this runner has made.
     long plays() const { return plays_; }
 
@@ -32,8 +36,20 @@ private:
     long plays_ = 0;
 };
 
-/// Whether the stage now in WORLD is lost (its controller's flag). A lost stage stays lost, so a
-/// play may stop there.
-bool stageLost(const engine::World& world);
+/// A runner for each worker thread, and a way to judge many tracks at once on all of them.
+class TrialPool {
+public:
+    /// THREADS 0 takes every core.
+    TrialPool(const std::string& contentDir, int threads);
+    int size() const { return static_cast<int>(runners_.size()); }
+    TrialRunner& runner(int i) { return *runners_[static_cast<std::size_t>(i)]; }
+    /// The verdicts of TRACKS, in their order, judged side by side.
+    std::vector<Verdict> judgeAll(const std::vector<engine::PointerTrack>& tracks);
+    /// Plays made by all the runners.
+    long plays() const;
+
+private:
+    std::vector<std::unique_ptr<TrialRunner>> runners_;
+};
 
 }  // namespace tools

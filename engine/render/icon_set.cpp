@@ -101,6 +101,18 @@ float check(glm::vec2 p) {
                     segment(p, {0.42f, 0.3f}, {0.82f, 0.72f}, 0.075f));
 }
 
+float bulb(glm::vec2 p) {
+    // A round glass on a short neck, over a screw base of two bands, and three short rays.
+    float d = circle(p, {0.5f, 0.6f}, 0.2f);
+    d = std::min(d, box(p, {0.5f, 0.41f}, {0.095f, 0.06f}, 0.02f));
+    d = std::min(d, box(p, {0.5f, 0.3f}, {0.1f, 0.028f}, 0.028f));
+    d = std::min(d, box(p, {0.5f, 0.22f}, {0.07f, 0.026f}, 0.026f));
+    d = std::min(d, segment(p, {0.5f, 0.87f}, {0.5f, 0.94f}, 0.03f));
+    d = std::min(d, segment(p, {0.28f, 0.8f}, {0.23f, 0.85f}, 0.03f));
+    d = std::min(d, segment(p, {0.72f, 0.8f}, {0.77f, 0.85f}, 0.03f));
+    return d;
+}
+
 float play(glm::vec2 p) { return triangle(p, {0.3f, 0.2f}, {0.3f, 0.8f}, {0.8f, 0.5f}) - 0.03f; }
 
 struct IconDef {
@@ -108,7 +120,8 @@ struct IconDef {
     float (*shape)(glm::vec2);
 };
 const IconDef kIcons[] = {{"settings", gear}, {"retry", retry},  {"next", next},   {"finger", finger},
-                          {"eye", eye},       {"close", closeX}, {"check", check}, {"play", play}};
+                          {"eye", eye},       {"close", closeX}, {"check", check}, {"play", play},
+                          {"bulb", bulb}};
 
 }  // namespace
 

@@ -157,6 +157,15 @@ void RenderSystem::paint(const Camera* camera, bool overlay) {
     painter_.setLayer(PaintLayer::Screen);
 }
 
+void RenderSystem::bakeGlyphs(double budgetMs) {
+    for (auto& f : fonts_)
+        if (f && budgetMs > 0.0) {
+            const auto t0 = std::chrono::steady_clock::now();
+            f->bakePending(budgetMs);
+            budgetMs -= std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
+}
+
 void RenderSystem::render() {
     if (glFailed_) return;
     if (!gl_) {
@@ -171,13 +180,7 @@ void RenderSystem::render() {
         icons();
     }
     // Glyphs first asked for in earlier frames get their pictures, a few at a time.
-    double budget = kGlyphBakeBudgetMs;
-    for (auto& f : fonts_)
-        if (f && budget > 0.0) {
-            const auto t0 = std::chrono::steady_clock::now();
-            f->bakePending(budget);
-            budget -= std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        }
+    bakeGlyphs(kGlyphBakeBudgetMs);
     const Screen& s = world().screen();
     gl_->beginFrame(s.width, s.height);
     const auto& order = drawOrder();

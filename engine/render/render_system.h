@@ -56,6 +56,9 @@ public:
     const Font* font(bool bold);
     /// Milliseconds a frame may spend baking new glyphs before it draws.
     static constexpr double kGlyphBakeBudgetMs = 3.0;
+    /// Bakes glyphs that text has asked for, for about BUDGET_MS milliseconds (every frame
+    /// drawn does it with the budget above; a screenshot may want them all at once).
+    void bakeGlyphs(double budgetMs);
     /// The built-in icons (built on first use).
     const IconSet& icons();
     /// The texture of glyphs and icons.

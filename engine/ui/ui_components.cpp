@@ -2,6 +2,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/fit_height.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rich_text.h"
@@ -21,6 +22,7 @@ void registerUiComponents(ComponentRegistry& registry) {
     registry.add<RichText>("RichText");
     registry.add<VerticalLayout>("VerticalLayout");
     registry.add<ScrollView>("ScrollView");
+    registry.add<FitHeight>("FitHeight");
 }
 
 }  // namespace engine

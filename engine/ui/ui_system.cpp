@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/fit_height.h"
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_click_handler.h"
 #include "engine/ui/rect_transform.h"
@@ -34,6 +35,10 @@ void UiSystem::add(ScrollView* v) {
     if (std::find(scrollViews_.begin(), scrollViews_.end(), v) == scrollViews_.end()) scrollViews_.push_back(v);
 }
 void UiSystem::remove(ScrollView* v) { std::erase(scrollViews_, v); }
+void UiSystem::add(FitHeight* f) {
+    if (std::find(fits_.begin(), fits_.end(), f) == fits_.end()) fits_.push_back(f);
+}
+void UiSystem::remove(FitHeight* f) { std::erase(fits_, f); }
 
 const std::vector<Canvas*>& UiSystem::sortedCanvases() const {
     sorted_.clear();
@@ -161,6 +166,8 @@ void UiSystem::lateUpdate(float) {
     // Outer layouts first (they were created first), so inner ones see their final width.
     for (VerticalLayout* l : layouts_)
         if (l->enabled() && l->object().activeInHierarchy()) l->rebuild();
+    for (FitHeight* f : fits_)
+        if (f->enabled() && f->object().activeInHierarchy()) f->apply();
     const Pointer& p = world().pointer();
     if (p.wentDown) {
         bool interactable = true;

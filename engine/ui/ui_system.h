@@ -13,6 +13,7 @@ namespace engine {
 
 class Button;
 class Canvas;
+class FitHeight;
 class Object;
 class RichText;
 class ScrollView;
@@ -33,6 +34,8 @@ public:
     void remove(VerticalLayout* l);
     void add(ScrollView* v);
     void remove(ScrollView* v);
+    void add(FitHeight* f);
+    void remove(FitHeight* f);
     /// The named handlers that buttons call.
     UiActions& actions() { return actions_; }
 
@@ -72,6 +75,7 @@ private:
     std::vector<Canvas*> canvases_;
     std::vector<VerticalLayout*> layouts_;
     std::vector<ScrollView*> scrollViews_;
+    std::vector<FitHeight*> fits_;
     mutable std::vector<Canvas*> sorted_;
     UiActions actions_;
     Ref<Button> pressed_;

@@ -45,6 +45,10 @@ void FixAspectFor2DCamera::update() {
     });
 }
 
+float FixAspectFor2DCamera::fittedSize(float aspect, float sceneSize) {
+    return aspect < kReferenceAspect ? (1.0f / (aspect / kReferenceAspect)) * 5.0f : sceneSize;
+}
+
 bool FixAspectFor2DCamera::fit() {
     engine::Camera& camera = *engine::need(object().getComponent<engine::Camera>());
     const engine::Screen& screen = world().screen();
@@ -54,7 +58,7 @@ bool FixAspectFor2DCamera::fit() {
     fittedWidth_ = screen.width;
     fittedHeight_ = screen.height;
     const float a = static_cast<float>(screen.width) / static_cast<float>(screen.height);
-    if (a < kReferenceAspect) camera.orthographicSize = (1.0f / (a / kReferenceAspect)) * 5.0f;
+    camera.orthographicSize = fittedSize(a, camera.orthographicSize);
     camera_orthographic_size = camera.orthographicSize;
     log("### camera_orthographic_size..." + decimal(camera_orthographic_size));
     camera_orthographic_size_width = a * camera_orthographic_size;

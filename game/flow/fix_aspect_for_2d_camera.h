@@ -25,6 +25,12 @@ public:
     void start() override;
     void update() override;
 
+    /// The orthographic size the fit gives a camera that the scene set to SCENE_SIZE, on a screen
+    /// of ASPECT (width over height).
+    static float fittedSize(float aspect, float sceneSize);
+    /// The camera's size as the scene set it, before any fit (0 before the first frame).
+    float sceneSize() const { return sceneSize_; }
+
     static float getCameraorthographicSizeHeight() { return camera_orthographic_size; }
     static float getCameraorthographicSizeWidth() { return camera_orthographic_size_width; }
 

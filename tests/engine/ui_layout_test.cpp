@@ -6,6 +6,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "support/test_world.h"
 
@@ -125,6 +126,36 @@ TEST(UiLayout, FollowsTheScreenWhenItChanges) {
     ASSERT_TRUE(ui.rectOf(*tw.find("ButtonSettings"), b));
     EXPECT_NEAR(b.size().x / a.size().x, 1080.0f / 750.0f, 1e-4);
     EXPECT_NEAR(b.max.y, 2340 - 20 * 1080.0f / 750.0f, 1e-3);
+}
+
+// A dialog panel hugs its content, within a floor and the room its parent leaves.
+TEST(UiLayout, FitHeightHugsTheContentWithinItsBounds) {
+    struct Case {
+        int lines;
+        float expect;
+    };
+    // 750 x 1334: one unit one pixel. Each line of the label is 40 x 1.2 = 48 units; 200 around.
+    const Case cases[] = {{1, 400.0f}, {8, 8 * 48.0f + 200.0f}, {60, 1334.0f - 100.0f}};
+    for (const Case& c : cases) {
+        testing_support::TestWorld tw;
+        tw.world.screen() = {750, 1334};
+        tw.load(R"({"objects": [{"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+          {"name": "Panel", "components": [
+            {"class": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [1, 0.5], "sizeDelta": [-60, 10]},
+            {"class": "FitHeight", "content": {"ref": "Canvas/Panel/Contents"}, "extra": 200, "minHeight": 400, "margin": 100}],
+           "children": [{"name": "Contents", "components": [
+             {"class": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1]},
+             {"class": "VerticalLayout"}],
+             "children": [{"name": "Label", "components": [{"class": "RectTransform"}, {"class": "Text", "fontSize": 40}]}]}]}]}]})");
+        std::string text = "line";
+        for (int i = 1; i < c.lines; ++i) text += "\nline";
+        tw.find("Label")->getComponent<engine::Text>()->setText(text);
+        tw.frames(1);
+        Rect r;
+        ASSERT_TRUE(tw.world.system<engine::UiSystem>().rectOf(*tw.find("Panel"), r));
+        EXPECT_NEAR(r.size().y, c.expect, 0.01) << c.lines << " lines";
+        EXPECT_NEAR(r.center().y, 667.0f, 0.01);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "game/hints/hint_ghost_code.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
+#include "game/drawing/handle_ray_code.h"
+#include "game/drawing/mesh_create_code.h"
+#include "game/flow/fix_aspect_for_2d_camera.h"
+
+namespace game {
+
+namespace {
+const glm::vec3 kParked(-1000.0f, 0.0f, 0.0f);
+}  // namespace
+
+void HintGhostCode::describe(engine::FieldSet<HintGhostCode>& f) {
+    f.field("meshCreateCode", &HintGhostCode::meshCreateCode).field("objectFinger", &HintGhostCode::objectFinger);
+}
+
+void HintGhostCode::play(const engine::PointerTrack& track, long firstFrame) {
+    track_ = track;
+    cursor_ = engine::TrackCursor(&track_);
+    firstFrame_ = firstFrame;
+    playing_ = true;
+    lifted_ = done_ = false;
+    points_.clear();
+    points_.reserve(kPointCapacity);
+    // The stroke's own camera, fitted to the screen the track was recorded on.
+    engine::guarded([&] {
+        HandleRayCode& ray = *engine::need(engine::need(find("HandleRayCode"))->getComponent<HandleRayCode>());
+        camera_ = ray.handleCamera.get();
+        float sceneSize = camera_->orthographicSize;
+        if (auto* fit = camera_->object().getComponent<FixAspectFor2DCamera>(); fit && fit->sceneSize() > 0.0f)
+            sceneSize = fit->sceneSize();
+        const float aspect = static_cast<float>(track_.screenWidth) / static_cast<float>(track_.screenHeight);
+        trackSize_ = FixAspectFor2DCamera::fittedSize(aspect, sceneSize);
+    });
+    // Waiting where the stroke begins.
+    for (const auto& e : track_.events) {
+        glm::vec3 at;
+        if (e.phase == engine::PointerTrack::Phase::Down && surfacePoint(e.position, at)) {
+            placeFinger(at);
+            break;
+        }
+    }
+}
+
+bool HintGhostCode::surfacePoint(glm::vec2 pixels, glm::vec3& out) {
+    engine::Camera* cam = camera_.get();
+    if (!cam) return false;
+    const float h = static_cast<float>(track_.screenHeight), w = static_cast<float>(track_.screenWidth);
+    const float unit = 2.0f * trackSize_ / h;  // world units per track pixel
+    const glm::vec3 eye = cam->object().transform().position();
+    const glm::vec3 origin(eye.x + (pixels.x - 0.5f * w) * unit, eye.y + (pixels.y - 0.5f * h) * unit, eye.z);
+    engine::RaycastHit hit;
+    if (!world().system<engine::PhysicsWorld>().raycast(origin, cam->object().transform().forward(), 1000.0f, hit))
+        return false;
+    out = hit.point;
+    return true;
+}
+
+void HintGhostCode::placeFinger(const glm::vec3& surface) {
+    // Where the stroke capture's tip marker would be: one unit in front of the surface.
+    engine::guarded([&] { objectFinger->transform().setPosition(glm::vec3(surface.x, surface.y, surface.z - 1.0f)); });
+}
+
+void HintGhostCode::update() {
+    if (!playing_) return;
+    if (lifted_) {
+        linger_ -= deltaTime();
+        if (linger_ <= 0.0f) finish();
+        return;
+    }
+    const engine::Pointer& p = cursor_.advance(world().time().frameCount - firstFrame_);
+    if (!p.held && !p.wentUp) return;
+    glm::vec3 at;
+    if (surfacePoint(p.position, at)) {
+        placeFinger(at);
+        if (static_cast<int>(points_.size()) < kPointCapacity &&
+            (points_.empty() || glm::distance(at, points_.back()) > kPointDistance)) {
+            points_.push_back(at);
+            rebuildRibbon();
+        }
+    }
+    if (p.wentUp) {
+        lifted_ = true;
+        linger_ = kLingerSeconds;
+    }
+}
+
+void HintGhostCode::rebuildRibbon() {
+    engine::guarded([&] {
+        MeshCreateCode& m = *meshCreateCode;
+        const int segments = static_cast<int>(points_.size()) - 1;
+        m.reset();
+        m.setVecsCount(segments);
+        for (int i = 0; i < segments; ++i)
+            m.addVecs(i, points_[static_cast<std::size_t>(i)], points_[static_cast<std::size_t>(i) + 1]);
+        m.createAndShowMesh();
+    });
+}
+
+void HintGhostCode::finish() {
+    playing_ = false;
+    done_ = true;
+    engine::guarded([&] { meshCreateCode->reset(); });
+    engine::guarded([&] { objectFinger->transform().setPosition(kParked); });
+}
+
+}  // namespace game

@@ -1,0 +1,67 @@
+#pragma once
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+#include "engine/input/pointer_track.h"
+#include "engine/input/track_player.h"
+#include "engine/scene/registry.h"
+
+namespace engine {
+class Camera;
+}
+
+namespace game {
+
+class MeshCreateCode;
+
+/// The hint's ghost finger: plays a recorded stroke over the stage without touching it. The
+/// finger marker waits where the stroke begins, then, on the frames the stroke was recorded at
+/// (counted from the stage's first frame), moves along it drawing a translucent ribbon on the
+/// surfaces the player's own stroke would follow. Both linger a moment after the lift. Spawned by
+/// the hint into the stage scene, it goes with that scene.
+class HintGhostCode : public engine::Behaviour {
+public:
+    static constexpr float kLingerSeconds = 1.5f;
+    static constexpr float kPointDistance = 0.05f;
+    static constexpr int kPointCapacity = 256;
+
+    // Content fields.
+    engine::Ref<MeshCreateCode> meshCreateCode;
+    engine::Ref<engine::Object> objectFinger;
+
+    static void describe(engine::FieldSet<HintGhostCode>& f);
+
+    /// Plays TRACK; FIRST_FRAME is the world's frame count on the stage's first frame.
+    void play(const engine::PointerTrack& track, long firstFrame);
+    void update() override;
+
+    /// Whether the ghost has finished (drawn, lingered and gone out of sight).
+    bool done() const { return done_; }
+    /// The points of the ribbon drawn so far.
+    const std::vector<glm::vec3>& points() const { return points_; }
+
+private:
+    /// The point of the scene's surfaces under track position PIXELS (the ray the stroke capture
+    /// would cast, on the screen the track was recorded on); false where there is none.
+    bool surfacePoint(glm::vec2 pixels, glm::vec3& out);
+    void placeFinger(const glm::vec3& surface);
+    void rebuildRibbon();
+    void finish();
+
+    engine::PointerTrack track_;
+    engine::TrackCursor cursor_;
+    long firstFrame_ = 0;
+    bool playing_ = false;
+    bool lifted_ = false;
+    bool done_ = false;
+    float linger_ = 0.0f;
+    std::vector<glm::vec3> points_;
+    engine::Ref<engine::Camera> camera_;
+    float trackSize_ = 5.0f;  // the camera's orthographic size on the track's screen
+};
+
+}  // namespace game
