@@ -30,6 +30,9 @@ function(strokefall_web_page target)
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -lnodefs.js
     -sEXPORTED_RUNTIME_METHODS=[FS]
+    # What SDL's audio calls from its JavaScript (see sdl_audio.js).
+    "SHELL:--js-library ${STROKEFALL_WEB_DIR}/sdl_audio.js"
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[strokefall_sdl_audio]
     "SHELL:--extern-pre-js ${STROKEFALL_WEB_DIR}/node_pre.js"
     "SHELL:--pre-js ${STROKEFALL_WEB_DIR}/pre.js"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
@@ -51,7 +54,8 @@ function(strokefall_web_page target)
   add_dependencies(${target} ${target}_fonts)
   target_link_options(${target} PRIVATE
     "SHELL:--preload-file ${jp_subset}@/content/fonts/VL-PGothic-Regular.ttf")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${jp_subset} ${STROKEFALL_WEB_DIR}/pre.js ${STROKEFALL_WEB_DIR}/node_pre.js ${content_files})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${jp_subset} ${STROKEFALL_WEB_DIR}/pre.js
+    ${STROKEFALL_WEB_DIR}/node_pre.js ${STROKEFALL_WEB_DIR}/sdl_audio.js ${content_files})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
     COMMAND ${CMAKE_COMMAND} -E copy ${STROKEFALL_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html
     DEPENDS ${STROKEFALL_WEB_DIR}/index.html)
