@@ -139,6 +139,8 @@ try {
   const won = await page.screenshot({ path: join(outDir, 'stage1-won.png') });
   const card = await shareOfColour(page, won, [255, 199, 44]);
   check(card > 0.04, `the success card shows (${(card * 100).toFixed(1)}% of the screen in its colour)`);
+  const sound = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+  check(sound === 'running', `the sound plays after the first touch (${sound})`);
 
   await page.touchscreen.tap(css.width / 2, css.height * 0.8);
   const done = await waitForLine('level_complete=level_index:1', mark).then(() => true, () => false);
