@@ -119,7 +119,7 @@ glm::ivec2 SdlBackend::drawableSize() const {
 }
 
 void SdlBackend::resize(int width, int height) {
-    if (window_) SDL_SetWindowSize(win(window_), std::max(1, width), std::max(1, height));
+    if (window_) SDL_CALL(SDL_SetWindowSize)(win(window_), std::max(1, width), std::max(1, height));
 }
 
 void SdlBackend::handleEvent(World& world, const void* raw) {
