@@ -12,6 +12,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/ui_system.h"
@@ -128,6 +129,19 @@ bool screenBox(const engine::Camera& camera, const engine::Object& object, engin
     return true;
 }
 
+/// The screen box of OBJECT's unit box mesh as placed, turned and scaled.
+engine::Rect meshBox(const engine::Camera& camera, const engine::Object& object) {
+    const glm::mat4 m = object.transform().localToWorld();
+    glm::vec2 smin(1e9f), smax(-1e9f);
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+        const glm::vec3 s = camera.worldToScreenPoint(glm::vec3(m * glm::vec4(corner, 1.0f)));
+        smin = glm::min(smin, glm::vec2(s));
+        smax = glm::max(smax, glm::vec2(s));
+    }
+    return engine::Rect{smin, smax};
+}
+
 }  // namespace
 
 std::vector<std::string> screenFaults(TrialRunner& runner, const engine::PointerTrack& track) {
@@ -180,6 +194,23 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
                         report("stroke", e.frame, "the stroke is drawn over the button " + name);
         }
         if (!controller || !camera) return false;
+        // The help marker, once it has found the character, must show whole.
+        if (frame == 2) {
+            if (engine::Object* help = controller->objectHelp.get()) {
+                std::function<void(const engine::Object&)> look = [&](const engine::Object& o) {
+                    if (o.getComponent<engine::MeshRenderer>() && o.activeInHierarchy()) {
+                        const engine::Rect b = meshBox(*camera, o);
+                        const float w = static_cast<float>(world.screen().width), h = static_cast<float>(world.screen().height);
+                        if (b.min.x < 0.0f || b.max.x > w || b.min.y < 0.0f || b.max.y > h)
+                            report("help", frame, "the help marker is cut by the screen's edge");
+                        for (const auto& [name, r] : buttons)
+                            if (overlaps(b, r)) report("help", frame, "the help marker lies under the button " + name);
+                    }
+                    for (std::size_t i = 0; i < o.childCount(); ++i) look(*o.child(i));
+                };
+                look(*help);
+            }
+        }
         const bool won = controller->finish && !controller->dead;
         const bool cardUp = won && controller->finish_timer < 0.0f;
         const float w = static_cast<float>(world.screen().width), h = static_cast<float>(world.screen().height);
