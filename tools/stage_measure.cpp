@@ -30,13 +30,14 @@ double leastSecondsBeforeAnIdleLoss(int stage) { return stage >= 15 ? 3.0 : 4.0;
 
 IdleEnd playToVerdict(TrialRunner& runner, const engine::PointerTrack& track) {
     IdleEnd end;
-    runner.play(track, [&](engine::World& world, long frame) {
+    // A win is not the end: a loss before the stage is left still turns it into a loss.
+    const TrackOutcome out = runner.play(track, [&](engine::World& world, long frame) {
         const Verdict v = stageVerdict(world);
-        if (v == Verdict::Undecided) return true;
-        end.verdict = v;
-        end.frame = frame;
-        return false;
+        if (v != Verdict::Undecided && end.frame < 0) end.frame = frame;
+        return v != Verdict::Lost;
     });
+    end.verdict = out.verdict;
+    if (end.verdict == Verdict::Undecided) end.frame = -1;
     return end;
 }
 

@@ -29,8 +29,8 @@ struct IdleEnd {
 /// Plays STAGE untouched for FRAMES frames.
 IdleEnd playIdle(TrialRunner& runner, int stage, long frames, int width = 720, int height = 1280);
 
-/// The first frame (from the track's first) on which the stage is decided when TRACK plays, with
-/// the verdict; -1 while undecided to the end.
+/// The verdict of TRACK's play as the stage is left (a win followed by a loss is a loss), with the
+/// first frame (from the track's first) on which the stage was decided; -1 while undecided.
 IdleEnd playToVerdict(TrialRunner& runner, const engine::PointerTrack& track);
 
 /// The small errors a player makes: the stroke drawn a few frames early or late, or 20 pixels
