@@ -224,7 +224,9 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
             if (!controller->finish || cardUp) {
                 if (box.min.x < screen.min.x || box.max.x > screen.max.x || box.min.y < screen.min.y || box.max.y > screen.max.y) {
                     std::ostringstream s;
-                    s << item.name << " is " << (overlaps(box, screen) ? "partly" : "wholly") << " off the screen";
+                    s << item.name << " is " << (overlaps(box, screen) ? "partly" : "wholly") << " off the screen (pixels "
+                      << static_cast<int>(box.min.x) << ".." << static_cast<int>(box.max.x) << " x "
+                      << static_cast<int>(box.min.y) << ".." << static_cast<int>(box.max.y) << ")";
                     report("off:" + item.name, frame, s.str());
                 }
                 for (const auto& [name, r] : buttons)
