@@ -160,7 +160,7 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
     std::vector<Watched> watched;
     std::vector<std::pair<std::string, engine::Rect>> buttons;
     engine::Ref<engine::Object> card;
-    bool cardChecked = false;
+    long cardFrom = -1;  // the frame the card began to show
 
     runner.play(track, [&](engine::World& world, long frame) {
         if (!bound) {
@@ -214,6 +214,9 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
         }
         const bool won = controller->finish && !controller->dead;
         const bool cardUp = won && controller->finish_timer < 0.0f;
+        if (cardUp && cardFrom < 0) cardFrom = frame;
+        // The card grows in; it is judged once it has reached its size.
+        const bool cardShown = cardUp && frame >= cardFrom + 30;
         const float w = static_cast<float>(world.screen().width), h = static_cast<float>(world.screen().height);
         const engine::Rect screen{{0.0f, 0.0f}, {w, h}};
         for (const Watched& item : watched) {
@@ -221,7 +224,7 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
             if (!o) continue;
             engine::Rect box;
             screenBox(*camera, *o, box);
-            if (!controller->finish || cardUp) {
+            if (!controller->finish || cardShown) {
                 if (box.min.x < screen.min.x || box.max.x > screen.max.x || box.min.y < screen.min.y || box.max.y > screen.max.y) {
                     std::ostringstream s;
                     s << item.name << " is " << (overlaps(box, screen) ? "partly" : "wholly") << " off the screen (pixels "
@@ -232,14 +235,16 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
                 for (const auto& [name, r] : buttons)
                     if (overlaps(box, r)) report("under:" + item.name, frame, item.name + " lies under the button " + name);
             }
-            if (cardUp && !cardChecked && item.name == "the player's character" && card) {
+            if (cardShown && item.name == "the player's character" && card) {
                 engine::Rect c;
                 if (world.system<engine::UiSystem>().rectOf(*card, c) && overlaps(box, c))
-                    report("card", frame, "the success card covers the player's character");
+                    report("card", frame, "the success card (pixels " + std::to_string(static_cast<int>(c.min.y)) + ".." +
+                                              std::to_string(static_cast<int>(c.max.y)) + " up) covers the player's character (" +
+                                              std::to_string(static_cast<int>(box.min.y)) + ".." +
+                                              std::to_string(static_cast<int>(box.max.y)) + ")");
             }
         }
-        if (cardUp) cardChecked = true;
-        return !cardUp && !controller->dead;
+        return !cardShown && !controller->dead;
     });
     return faults;
 }
