@@ -30,6 +30,15 @@ struct TrackOutcome {
     std::string error;
 };
 
+/// The scene a track plays: its own "scene", else the numbered stage's ("" for neither).
+std::string trackScene(const engine::PointerTrack& track);
+
+/// The start every play of a stage shares: STORE is set up as a player whose saved game resumes
+/// at STAGE (or, for a SCENE outside the loop, whose game starts afresh and enters that scene),
+/// the entry scene loads and the stage's scene is asked for, without the ads and consent on the
+/// way. False when the entry scene could not be loaded.
+bool startStageRun(engine::World& world, engine::KeyValueStore& store, int stage, const std::string& scene);
+
 /// A look at the world after each frame of the track (FRAME counts from the track's first frame);
 /// returning false ends the play there, with the verdict as it stands.
 using TrackWatch = std::function<bool(engine::World& world, long frame)>;

@@ -87,6 +87,8 @@ public:
     Log& log() { return log_; }
     Pointer& pointer() { return pointer_; }
     const Pointer& pointer() const { return pointer_; }
+    DesktopInput& desktopInput() { return desktopInput_; }
+    const DesktopInput& desktopInput() const { return desktopInput_; }
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     Application& application() { return application_; }
@@ -120,6 +122,8 @@ public:
     bool paused() const { return paused_; }
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
+    /// Withdraws a quit request (a tool that asks before closing with unsaved work).
+    void clearQuitRequest() { quitRequested_ = false; }
     /// Commits the store; called on quit.
     void shutdown();
 
@@ -146,6 +150,7 @@ private:
     Scheduler scheduler_;
     Log log_;
     Pointer pointer_;
+    DesktopInput desktopInput_;
     Screen screen_;
     Application application_;
     Backend* backend_ = nullptr;

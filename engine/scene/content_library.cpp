@@ -1,5 +1,6 @@
 #include "engine/scene/content_library.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -383,12 +384,40 @@ static bool validName(const std::string& name) {
 
 bool ContentLibrary::has(const std::string& name) const {
     if (!validName(name)) return false;
+    if (sceneTexts_.count(name)) return true;
     std::ifstream in(dir_ + "/scenes/" + name + ".json");
     return static_cast<bool>(in);
 }
 
+void ContentLibrary::setSceneText(const std::string& name, std::string text) {
+    if (text.empty()) sceneTexts_.erase(name);
+    else sceneTexts_[name] = std::move(text);
+}
+
+/// When the file at PATH was last written (-1 when it cannot be read).
+static long long writeStamp(const std::string& path) {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(path, ec);
+    return ec ? -1 : static_cast<long long>(t.time_since_epoch().count());
+}
+
+void ContentLibrary::forgetChangedTemplates() {
+    for (auto it = templateStamps_.begin(); it != templateStamps_.end();) {
+        if (writeStamp(dir_ + "/templates/" + it->first + ".json") == it->second) {
+            ++it;
+            continue;
+        }
+        // Copies already in the world keep the old one; the next use reads the file again.
+        templates_.erase(it->first);
+        it = templateStamps_.erase(it);
+    }
+}
+
 bool ContentLibrary::build(World& world, const std::string& name,
                            std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+    if (reloadChanged_) forgetChangedTemplates();
+    if (auto it = sceneTexts_.find(name); it != sceneTexts_.end() && validName(name))
+        return buildFromText(world, "scenes/" + name + ".json", it->second, roots, error);
     std::string text;
     if (!validName(name) || !readFile(dir_ + "/scenes/" + name + ".json", text)) {
         error = "scenes/" + name + ".json: cannot be read";
@@ -508,13 +537,16 @@ Prefab ContentLibrary::templateNamed(const std::string& name, std::string& error
             return nullptr;
         }
     std::string text;
-    if (!readFile(dir_ + "/templates/" + name + ".json", text)) {
+    const std::string path = dir_ + "/templates/" + name + ".json";
+    const long long stamp = writeStamp(path);
+    if (!readFile(path, text)) {
         error = "no template named \"" + name + "\"";
         return nullptr;
     }
     loadingTemplates_.push_back(name);
     Prefab p = addTemplateFromText(name, text, error);
     loadingTemplates_.pop_back();
+    if (p) templateStamps_[name] = stamp;
     return p;
 }
 

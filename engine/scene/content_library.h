@@ -29,6 +29,14 @@ public:
     /// Registers a template from JSON text under NAME (tests, generated content).
     Prefab addTemplateFromText(const std::string& name, const std::string& text, std::string& error);
 
+    /// Serves TEXT as the scene NAME in place of its file, until replaced or dropped with an
+    /// empty TEXT (a tool playing an edit that is not saved yet).
+    void setSceneText(const std::string& name, std::string text);
+    /// While on, every scene build first drops the templates whose files changed on disk since
+    /// they were read, so an edited template shows at the next scene load (scenes and bases are
+    /// read at every build anyway). For desktop play; off by default.
+    void setReloadChangedFiles(bool on) { reloadChanged_ = on; }
+
     const std::string& contentDir() const { return dir_; }
     const ComponentRegistry& registry() const { return registry_; }
 
@@ -39,7 +47,14 @@ private:
     class JsonTemplate;
     std::string dir_;
     const ComponentRegistry& registry_;
+    /// Drops the templates whose files changed since they were read.
+    void forgetChangedTemplates();
+
     std::map<std::string, Prefab> templates_;
+    /// When each template read from a file was written, as read.
+    std::map<std::string, long long> templateStamps_;
+    std::map<std::string, std::string> sceneTexts_;
+    bool reloadChanged_ = false;
     std::vector<std::string> loadingTemplates_;  // guards against templates that include themselves
 };
 
