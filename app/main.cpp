@@ -24,6 +24,9 @@
 #include "game/game_components.h"
 #include "game/known_settings.h"
 #include "tools/commands.h"
+#ifndef __EMSCRIPTEN__
+#include "tools/editor/editor_app.h"
+#endif
 
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/web/fetch_http_client.h"
@@ -109,6 +112,22 @@ int main(int argc, char** argv) {
         t.threads = opt.threads;
         return opt.solveStage > 0 ? tools::solveCommand(opt.solveStage, t) : tools::assessCommand(opt.assessStages, t);
     }
+
+#ifndef __EMSCRIPTEN__
+    if (!opt.editScene.empty()) {
+        editor::EditorWindowOptions e;
+        e.session.scene = opt.editScene;
+        e.session.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
+        e.session.dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+        e.screenshot = opt.screenshotFile;
+        e.frames = opt.frames;
+        if (opt.windowWidth != 720 || opt.windowHeight != 1280) {
+            e.width = opt.windowWidth;
+            e.height = opt.windowHeight;
+        }
+        return editor::runEditor(e);
+    }
+#endif
 
     engine::PointerTrack track;
     if (!opt.replayFile.empty()) {

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -36,6 +37,9 @@ const char* usage() {
            "  --dump-store          print every saved key as key<TAB>type<TAB>value and exit\n"
            "  --check-content       load every scene, template and setting of the content, print\n"
            "                        the faults and exit (status 1 when there are any)\n"
+           "  --edit NAME           open the stage editor on the scene NAME (scenes/NAME.json;\n"
+           "                        a new stage from the shared base when there is none); NAME\n"
+           "                        is letters, digits, _ and - only (desktop only)\n"
            "\n"
            "Exit status: 0 on success, 1 when the game could not run (no window, broken\n"
            "content), 2 for a bad option, setting or file.\n";
@@ -112,6 +116,15 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!value(v)) return false;
             if (!toInt(v.c_str(), out.threads) || out.threads < 1 || out.threads > 1024) {
                 error = "--threads needs a whole number from 1";
+                return false;
+            }
+        } else if (a == "--edit") {
+            if (!value(out.editScene)) return false;
+            bool ok = !out.editScene.empty() && out.editScene.size() <= 64;
+            for (char c : out.editScene)
+                ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+            if (!ok) {
+                error = "--edit needs a scene name of 1 to 64 letters, digits, _ or - (no path)";
                 return false;
             }
         } else if (a == "--replay") {

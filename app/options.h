@@ -25,6 +25,8 @@ struct Options {
     std::string outFile;
     double seconds = -1.0;  ///< -1: the tool's default
     int threads = 0;        ///< 0: every core
+    // The stage editor (desktop only).
+    std::string editScene;
 };
 
 /// Parses ARGV; on a fault returns false with a message in ERROR.

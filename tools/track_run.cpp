@@ -72,6 +72,19 @@ Verdict stageVerdict(const engine::World& world) {
     return Verdict::Undecided;
 }
 
+void setUpPlayWorld(engine::World& world, const std::string& contentDir,
+                    const std::map<std::string, std::string>& settings, engine::KeyValueStore& store,
+                    engine::SceneSource& source) {
+    world.log().setEchoToStderr(false);
+    engine::Application& app = world.application();
+    app.version = STROKEFALL_VERSION;
+    app.operatingSystem = "Linux";
+    app.contentDir = contentDir;
+    app.settings = settings;
+    world.setStore(&store);
+    world.setSceneSource(&source);
+}
+
 std::string trackScene(const engine::PointerTrack& track) {
     if (!track.scene.empty()) return track.scene;
     return track.stage > 0 ? game::GameCode::sceneName(track.stage) : std::string();

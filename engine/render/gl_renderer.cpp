@@ -114,7 +114,13 @@ void main() {
         float d = texture(uAtlas, vUv).r;
         float w = max(fwidth(d) * 0.7, 1e-4);
         float edge = 0.5 - vShape.x;  // grown outward for outlines
-        a = smoothstep(edge - w, edge + w, d);
+        // Four samples across the pixel: small text shrinks the glyphs' distance fields so far
+        // that one sample can fall between the texels of a thin stem and lose it.
+        vec2 sx = dFdx(vUv) * 0.3, sy = dFdy(vUv) * 0.3;
+        a = 0.25 * (smoothstep(edge - w, edge + w, texture(uAtlas, vUv + sx + sy).r) +
+                    smoothstep(edge - w, edge + w, texture(uAtlas, vUv + sx - sy).r) +
+                    smoothstep(edge - w, edge + w, texture(uAtlas, vUv - sx + sy).r) +
+                    smoothstep(edge - w, edge + w, texture(uAtlas, vUv - sx - sy).r));
     } else {
         vec2 q = abs(vUv) - vShape.xy + vShape.z;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
