@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "app/replay.h"
 #include "app/url_opener.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/world.h"
 #include "engine/platform/headless/headless_backend.h"
 #include "engine/scene/content_check.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
         checkSettingsFile(shippedSettings, content, report);
         for (auto& f : report.errors) faults.push_back(f);
         for (auto& f : report.warnings) faults.push_back(f);
+        if (!report.warnings.empty()) faults.push_back("(the settings the game knows are listed in game/known_settings.cpp)");
         for (auto& f : faults) std::cerr << f << "\n";
         std::cout << (faults.empty() ? "content: all files load\n" : "content: faults found\n");
         return faults.empty() ? 0 : 1;
@@ -232,7 +234,7 @@ int main(int argc, char** argv) {
             std::cerr << "strokefall: " << error << "\n";
             return 1;
         }
-        window->setCaptureFrames(!opt.screenshotFile.empty());
+        window->setKeepLastFrame(!opt.screenshotFile.empty());
         world.setBackend(window.get());
     }
 #endif
@@ -261,6 +263,8 @@ int main(int argc, char** argv) {
         std::cerr << "strokefall: the entry scene could not be loaded: " << world.sceneLoadError() << "\n";
         return 1;
     }
+    // Sound in a window only: headless runs stay silent and reproducible.
+    if (!opt.headless) world.system<engine::AudioSystem>().openDevice();
 #ifdef __EMSCRIPTEN__
     if (opt.frames < 0 && !opt.headless) {
         page.run(world);

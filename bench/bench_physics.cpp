@@ -51,7 +51,7 @@ struct Stage {
         std::vector<std::unique_ptr<engine::Object>> roots;
         std::string error;
         if (!content->buildFromText(world, "bench.json", stageScene(dropHeight, looseBoxes), roots, error)) throw std::runtime_error(error);
-        for (auto& r : roots) world.adopt(std::move(r));
+        world.adoptAll(std::move(roots));
         for (const char* n : {"pmA", "pmB"}) {
             auto* pm = world.find(n)->getComponent<engine::ActiveRagdoll>();
             pm->setState(engine::ActiveRagdoll::State::Dead);

@@ -60,7 +60,7 @@ struct Stage {
         std::vector<std::unique_ptr<engine::Object>> roots;
         std::string error;
         if (!content->buildFromText(world, "bench.json", stageJson(), roots, error)) return false;
-        for (auto& r : roots) world.adopt(std::move(r));
+        world.adoptAll(std::move(roots));
         world.find("ribbon")->getComponent<engine::MeshRenderer>()->setMesh(ribbon);
         world.find("fx")->getComponent<engine::ParticleEffect>()->play();
         for (std::size_t i = 0; i < tris.size(); ++i) tris[i] = static_cast<std::uint32_t>(i);

@@ -30,12 +30,16 @@ function(strokefall_web_page target)
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -lnodefs.js
     -sEXPORTED_RUNTIME_METHODS=[FS]
+    # What SDL's audio calls from its JavaScript (see sdl_audio.js).
+    "SHELL:--js-library ${STROKEFALL_WEB_DIR}/sdl_audio.js"
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[strokefall_sdl_audio]
     "SHELL:--extern-pre-js ${STROKEFALL_WEB_DIR}/node_pre.js"
     "SHELL:--pre-js ${STROKEFALL_WEB_DIR}/pre.js"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
     "SHELL:--preload-file ${font_dir}/DejaVuSans.ttf@/content/fonts/DejaVuSans.ttf"
     "SHELL:--preload-file ${font_dir}/DejaVuSans-Bold.ttf@/content/fonts/DejaVuSans-Bold.ttf")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${STROKEFALL_WEB_DIR}/pre.js ${STROKEFALL_WEB_DIR}/node_pre.js ${content_files})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${STROKEFALL_WEB_DIR}/pre.js ${STROKEFALL_WEB_DIR}/node_pre.js
+    ${STROKEFALL_WEB_DIR}/sdl_audio.js ${content_files})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${STROKEFALL_WEB_DIR}/index.html
             ${CMAKE_BINARY_DIR}/index.html)

@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     std::string text(reinterpret_cast<const char*>(data), size);
     if (library.buildFromText(world, "fuzz.json", text, roots, error))
-        for (auto& r : roots) world.adopt(std::move(r));
+        world.adoptAll(std::move(roots));
     return 0;
 }

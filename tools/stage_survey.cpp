@@ -8,7 +8,6 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/physics/box_collider.h"
-#include "engine/physics/sphere_collider.h"
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
@@ -16,6 +15,7 @@
 #include "game/actors/bridge_code.h"
 #include "game/actors/trigger_code.h"
 #include "game/drawing/handle_ray_code.h"
+#include "game/drawing/mesh_create_code.h"
 #include "tools/trial.h"
 
 namespace tools {
@@ -125,9 +125,8 @@ bool surveyStage(TrialRunner& runner, int stage, long frames, StageSurvey& out, 
                         out.pixelOrigin = glm::vec2(a);
                         out.pixelsPerUnit = b.y - a.y;
                     }
-                    if (engine::Object* mark = hr->objectMark.get())
-                        if (auto* s = mark->getComponent<engine::SphereCollider>())
-                            out.markRadius = s->radius() * mark->transform().lossyScale().x;
+                    if (game::MeshCreateCode* ribbon = hr->meshCreateCode.get())
+                        out.markRadius = ribbon->ribbonHalfWidth();
                 }
             }
             out.buttons = buttonRects(world);

@@ -42,8 +42,8 @@ struct StageSurvey {
     /// Screen pixels (origin bottom left) = pixelOrigin + world x-y * pixelsPerUnit.
     glm::vec2 pixelOrigin{0.0f};
     float pixelsPerUnit = 1.0f;
-    /// Radius of the tip marker's trigger, in world units.
-    float markRadius = 0.2f;
+    /// How far a stroke marks to either side of the finger's path: half the ribbon's width.
+    float markRadius = 0.1f;
     std::vector<Piece> pieces;
     /// Frames surveyed; with no touch the stage was lost on frame `lostAt`, won on `wonAt` (-1: not).
     long frames = 0;

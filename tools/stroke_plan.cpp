@@ -77,18 +77,20 @@ engine::PointerTrack shifted(const engine::PointerTrack& track, int frames, floa
 MarkForecast forecastMarks(const StageSurvey& survey, const Stroke& stroke, float margin, PieceSet gone) {
     MarkForecast f;
     const float r = survey.markRadius;
-    const std::size_t marking = stroke.points.size() > 0 ? stroke.points.size() - 1 : 0;
+    // The ribbon's stretch to the point held on frame down + k marks in that frame's update,
+    // against the piece where it stands then; the lift adds no stretch.
+    const std::size_t stretches = stroke.points.size() > 1 ? stroke.points.size() - 2 : 0;
     for (std::size_t i = 0; i < survey.pieces.size() && i < 32; ++i) {
         const Piece& piece = survey.pieces[i];
         const PieceSet bit = PieceSet(1) << i;
         if (gone & bit) continue;
         float nearest = 1e9f;
-        for (std::size_t k = 0; k < marking; ++k) {
-            // The tip moves in the frame's update; the next frame's physics step sees it, against
-            // the piece where it is then (a moving piece is a frame further on).
-            const long frame = stroke.down + static_cast<long>(k);
-            const glm::vec2 p = stroke.points[k];
-            nearest = std::min({nearest, piece.at(frame).signedDistance(p), piece.at(frame + 1).signedDistance(p)});
+        for (std::size_t k = 1; k <= stretches; ++k) {
+            const Box2& box = piece.at(stroke.down + static_cast<long>(k));
+            const glm::vec2 a = stroke.points[k - 1], b = stroke.points[k];
+            const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / 0.02f)));
+            for (int j = 0; j <= steps; ++j)
+                nearest = std::min(nearest, box.signedDistance(a + (b - a) * (float(j) / float(steps))));
         }
         if (nearest < r - margin) {
             f.sure |= bit;

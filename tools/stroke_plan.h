@@ -36,9 +36,10 @@ engine::PointerTrack shifted(const engine::PointerTrack& track, int frames, floa
 /// A set of pieces, by their place in the survey's list.
 using PieceSet = std::uint32_t;
 
-/// What the survey's geometry says STROKE marks: pieces that its tip surely enters (deeper than
-/// MARGIN) and pieces it may enter (within MARGIN of touching). The tip marks a piece on the frames
-/// before the release, where it was on the frame before. Pieces in GONE are broken already.
+/// What the survey's geometry says STROKE marks: pieces that its ribbon surely covers (deeper
+/// than MARGIN) and pieces it may cover (within MARGIN of touching). Each stretch of the ribbon
+/// marks on the frame it is drawn, against the pieces where they are then. Pieces in GONE are
+/// broken already.
 struct MarkForecast {
     PieceSet sure = 0;
     PieceSet maybe = 0;

@@ -59,6 +59,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
     else self = world_.releaseRoot(*this);
     if (!self) return;  // a detached object that is not held by us
     parent_ = newParent;
+    transform_.parentChanged();
     if (newParent) newParent->children_.push_back(std::move(self));
     else world_.adopt(std::move(self));
     if (keepWorldPose) {
@@ -106,6 +107,7 @@ Object& Object::appendChild(std::unique_ptr<Object> child) {
     if (inWorld_) return world_.adopt(std::move(child), this);
     Object& ref = *child;
     ref.parent_ = this;
+    ref.transform_.parentChanged();
     children_.push_back(std::move(child));
     return ref;
 }

@@ -21,6 +21,8 @@ public:
     virtual void render() {}
     /// Before the objects of the old scene are destroyed by a scene load.
     virtual void beforeSceneChange() {}
+    /// The application went to the background (true) or came back (false).
+    virtual void applicationPaused(bool /*paused*/) {}
 
     World& world() const { return world_; }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -8,16 +10,22 @@ class Object;
 
 /// Position, rotation and scale of an object relative to its parent; world values are derived
 /// through the parent chain. Rotation is a unit quaternion; y is up, z points into the scene.
+///
+/// World values are cached. An edit (or a new parent) marks the object's subtree stale, and a
+/// stale value is worked out again when it is next asked for, the same way as a walk up the
+/// parent chain would, so a cached value is bit for bit the value an uncached walk gives.
 class Transform {
 public:
     explicit Transform(Object& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
     const glm::vec3& localPosition() const { return localPosition_; }
     const glm::quat& localRotation() const { return localRotation_; }
     const glm::vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const glm::quat& q) { localRotation_ = q; }
-    void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void setLocalPosition(const glm::vec3& p);
+    void setLocalRotation(const glm::quat& q);
+    void setLocalScale(const glm::vec3& s);
 
     /// World position.
     glm::vec3 position() const;
@@ -40,11 +48,37 @@ public:
     glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
     glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
 
+    /// Changes whenever the world pose or scale may have changed (an edit of this object or of
+    /// an ancestor, or a new parent) since a world value was last read. A reader that keeps a
+    /// world value keeps the revision with it and reads again when the revision differs.
+    std::uint32_t revision() const { return revision_; }
+    /// The parent chain changed (the object was moved under another parent).
+    void parentChanged() { invalidateWorld(); }
+
 private:
+    enum : std::uint8_t { kToWorld = 1, kFromWorld = 2, kPosition = 4, kRotation = 8, kScale = 16 };
+    void localChanged();
+    void invalidateWorld();
+    // Records that this object now holds a world value, so an edit above it must reach it.
+    void holdValue(std::uint8_t bit) const;
+
     Object& owner_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    std::uint32_t revision_ = 0;
+
+    // Caches. `valid_` says which world values hold; `holdsBelow_` is true when this object or a
+    // descendant holds one (so an invalidation can stop where nothing below is cached).
+    mutable bool localValid_ = false;
+    mutable bool holdsBelow_ = false;
+    mutable std::uint8_t valid_ = 0;
+    mutable glm::mat4 local_{1.0f};
+    mutable glm::mat4 toWorld_{1.0f};
+    mutable glm::mat4 fromWorld_{1.0f};
+    mutable glm::vec3 position_{0.0f};
+    mutable glm::vec3 scale_{1.0f};
+    mutable glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace engine

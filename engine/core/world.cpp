@@ -103,6 +103,20 @@ std::unique_ptr<Object> World::makeDetached(std::string name) {
 }
 
 Object& World::adopt(std::unique_ptr<Object> tree, Object* parent) {
+    Object& ref = place(std::move(tree), parent);
+    if (ref.activeInHierarchy()) wake(ref);
+    return ref;
+}
+
+void World::adoptAll(std::vector<std::unique_ptr<Object>> trees) {
+    std::vector<Object*> placed;
+    placed.reserve(trees.size());
+    for (auto& t : trees) placed.push_back(&place(std::move(t), nullptr));
+    for (Object* o : placed)
+        if (o->activeInHierarchy() && !o->destroying_) wake(*o);
+}
+
+Object& World::place(std::unique_ptr<Object> tree, Object* parent) {
     Object& ref = *tree;
     if (!ref.inWorld_) {
         auto enter = [&](auto&& self, Object& o) -> void {
@@ -122,7 +136,7 @@ Object& World::adopt(std::unique_ptr<Object> tree, Object* parent) {
         ref.parent_ = nullptr;
         roots_.push_back(std::move(tree));
     }
-    if (ref.activeInHierarchy()) wake(ref);
+    ref.transform().parentChanged();
     return ref;
 }
 
@@ -147,9 +161,11 @@ Object* World::spawn(const Template& tmpl, const glm::vec3& position, const glm:
     // Place before waking, so awake sees the spawned pose.
     if (parent) {
         ref.parent_ = parent;
+        ref.transform().parentChanged();
         ref.transform().setPosition(position);
         ref.transform().setRotation(rotation);
         ref.parent_ = nullptr;
+        ref.transform().parentChanged();
     } else {
         ref.transform().setLocalPosition(position);
         ref.transform().setLocalRotation(rotation);
@@ -303,7 +319,7 @@ void World::performSceneLoad() {
     flushDestroyed();
     sceneName_ = name;
     sceneChanged_ = true;
-    for (auto& r : fresh) adopt(std::move(r));
+    adoptAll(std::move(fresh));
 }
 
 // --- services ------------------------------------------------------------------------------
@@ -321,6 +337,7 @@ void World::setPaused(bool paused) {
         Behaviour* b = behaviours_[i];
         if (b && b->alive() && b->awoken_ && b->isActiveAndEnabled()) b->onApplicationPause(paused);
     }
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->applicationPaused(paused);
     if (store_) store_->commit();
 }
 

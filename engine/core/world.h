@@ -50,6 +50,9 @@ public:
     std::unique_ptr<Object> makeDetached(std::string name);
     /// Puts a detached tree into the world, as a root or under PARENT, and wakes it.
     Object& adopt(std::unique_ptr<Object> tree, Object* parent = nullptr);
+    /// Puts a scene's root trees into the world, all of them before any is woken, so that every
+    /// `awake` finds every object of the scene whatever their order in its file.
+    void adoptAll(std::vector<std::unique_ptr<Object>> trees);
     /// Copies a template into the world at a world pose; null (logged) when it fails to build.
     Object* spawn(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
                   Object* parent = nullptr);
@@ -130,6 +133,8 @@ private:
     friend class Object;
     std::unique_ptr<Object> releaseRoot(Object& root);
     void wake(Object& object);
+    /// Links a detached tree in as a root or under PARENT without waking it.
+    Object& place(std::unique_ptr<Object> tree, Object* parent);
     void runStarts();
     void runUpdates();
     void performSceneLoad();

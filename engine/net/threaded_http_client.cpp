@@ -48,8 +48,13 @@ struct ThreadedHttpClient::Threads {
     static void spawn(const std::shared_ptr<Threads>& self, Fn fn) {
         self->enter();
         try {
-            std::thread([self, fn = std::move(fn)] {
-                fn();
+            std::thread([self, fn = std::move(fn)]() mutable {
+                {
+                    // What the work holds (the transfer, its connection) goes before the thread
+                    // counts as ended, so the client's end waits for it.
+                    Fn work = std::move(fn);
+                    work();
+                }
                 self->leave();
             }).detach();
         } catch (...) {

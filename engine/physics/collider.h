@@ -81,6 +81,10 @@ private:
     glm::vec3 shapeScale_{1.0f};
     glm::vec3 lastPos_{0.0f};
     glm::quat lastRot_{1.0f, 0.0f, 0.0f, 0.0f};
+    // The Transform revision at which the simulation last took in this collider's pose and
+    // scale; while it holds, nothing about the collider needs looking at again.
+    std::uint32_t seenRevision_ = 0;
+    bool seen_ = false;
 };
 
 }  // namespace engine

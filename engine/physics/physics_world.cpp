@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,8 @@ constexpr int kColliderTag = 2;
 // A pair touches while one of its points lies within this distance.
 constexpr float kTouchDistance = 0.01f;
 constexpr int kMaxPoints = 4;
+// Bodies whose smallest half-thickness is under this sweep by default (CollisionDetection).
+constexpr float kSmallPiece = 0.15f;
 
 btVector3 bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion bt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -183,10 +186,11 @@ struct TriggerAwareDispatcher : btCollisionDispatcher {
         return it != previous->end() && it->key == key;
     }
 
-    // Separating-axis test of two boxes (half extents with margins), within the touch distance.
-    static bool boxesOverlap(const btBoxShape* sa, const btTransform& ta, const btBoxShape* sb, const btTransform& tb) {
-        const btVector3 ea = sa->getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (kTouchDistance * 0.5f);
-        const btVector3 eb = sb->getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (kTouchDistance * 0.5f);
+    // Separating-axis test of two boxes (half extents with margins), within SLACK of each other.
+    static bool boxesOverlap(const btBoxShape* sa, const btTransform& ta, const btBoxShape* sb, const btTransform& tb,
+                             btScalar slack = kTouchDistance) {
+        const btVector3 ea = sa->getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (slack * 0.5f);
+        const btVector3 eb = sb->getHalfExtentsWithMargin() + btVector3(1, 1, 1) * (slack * 0.5f);
         const btMatrix3x3& A = ta.getBasis();
         const btMatrix3x3& B = tb.getBasis();
         // R = A^T B, and the centre offset in A's frame.
@@ -217,19 +221,20 @@ struct TriggerAwareDispatcher : btCollisionDispatcher {
         return true;
     }
 
-    static bool overlap(const btConvexShape* sa, const btTransform& ta, const btConvexShape* sb, const btTransform& tb) {
+    static bool overlap(const btConvexShape* sa, const btTransform& ta, const btConvexShape* sb, const btTransform& tb,
+                        btScalar slack = kTouchDistance) {
         const int typeA = sa->getShapeType(), typeB = sb->getShapeType();
         if (typeA == BOX_SHAPE_PROXYTYPE && typeB == BOX_SHAPE_PROXYTYPE)
-            return boxesOverlap(static_cast<const btBoxShape*>(sa), ta, static_cast<const btBoxShape*>(sb), tb);
+            return boxesOverlap(static_cast<const btBoxShape*>(sa), ta, static_cast<const btBoxShape*>(sb), tb, slack);
         if (typeA == SPHERE_SHAPE_PROXYTYPE && typeB == SPHERE_SHAPE_PROXYTYPE) {
-            const btScalar r = sa->getMargin() + sb->getMargin() + kTouchDistance;
+            const btScalar r = sa->getMargin() + sb->getMargin() + slack;
             return (ta.getOrigin() - tb.getOrigin()).length2() <= r * r;
         }
         btGjkEpaSolver2::sResults r;
         const btVector3 guess = tb.getOrigin() - ta.getOrigin();
         if (!btGjkEpaSolver2::Distance(sa, ta, sb, tb, guess, r)) return true;  // cores overlap
         // The query measures the shapes without their margins (a sphere is its centre point).
-        return r.distance - sa->getMargin() - sb->getMargin() <= kTouchDistance;
+        return r.distance - sa->getMargin() - sb->getMargin() <= slack;
     }
 
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
@@ -275,8 +280,19 @@ struct TriggerAwareDispatcher : btCollisionDispatcher {
 
 }  // namespace
 
+// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms, megabytes that
+// are set up when the world is made; a stage uses a few hundred. Past the pools Bullet allocates.
+namespace {
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     TriggerAwareDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -552,16 +568,18 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     b.lastKinematicPos_ = objPos;
     b.preStepVelocity_ = gl(body.getLinearVelocity());
 
-    // Fast, small bodies sweep a sphere so they do not pass through thin pieces.
-    if (!kinematic && b.compound_->getNumChildShapes() > 0) {
+    // Small bodies sweep a sphere when they move fast, so they do not pass through thin pieces;
+    // a sweep costs a cast against the world, which larger bodies do not need.
+    body.setCcdMotionThreshold(0);
+    if (!kinematic && b.compound_->getNumChildShapes() > 0 && b.collisionDetection_ != CollisionDetection::Discrete) {
         btVector3 mn, mx;
         body.getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
         const btVector3 ext = (mx - mn) * btScalar(0.5);
         const btScalar r = std::max(btScalar(0.01), std::min(ext.x(), std::min(ext.y(), ext.z())));
-        body.setCcdMotionThreshold(r * btScalar(0.5));
-        body.setCcdSweptSphereRadius(r * btScalar(0.8));
-    } else {
-        body.setCcdMotionThreshold(0);
+        if (b.collisionDetection_ == CollisionDetection::Continuous || r < btScalar(kSmallPiece)) {
+            body.setCcdMotionThreshold(r * btScalar(0.5));
+            body.setCcdSweptSphereRadius(r * btScalar(0.8));
+        }
     }
 
     impl_->world.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
@@ -582,6 +600,8 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     b.written_ = true;
     b.writtenLocalPos_ = b.transform().localPosition();
     b.writtenLocalRot_ = b.transform().localRotation();
+    b.seen_ = true;
+    b.seenRevision_ = b.transform().revision();
 }
 
 void PhysicsWorld::placeStandalone(Collider& c) {
@@ -629,6 +649,8 @@ void PhysicsWorld::placeStandalone(Collider& c) {
     o.setInterpolationWorldTransform(o.getWorldTransform());
     c.lastPos_ = p;
     c.lastRot_ = q;
+    c.seen_ = true;
+    c.seenRevision_ = c.transform().revision();
     impl_->world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     o.forceActivationState(ACTIVE_TAG);
     c.awakeNext_ = true;
@@ -786,20 +808,32 @@ void PhysicsWorld::sync() {
 // --- stepping ------------------------------------------------------------------------------
 
 void PhysicsWorld::prepareStep(float dt) {
+    // Only what moved is looked at: a Transform's revision tells whether its world pose or scale
+    // may have changed since the simulation last took it in.
     for (Rigidbody* b : impl_->bodies) {
         if (!b->inWorld_) continue;
         btRigidBody& body = *b->body_;
         Transform& t = b->transform();
-        for (Collider* c : b->solids_)
+        for (Collider* c : b->solids_) {
+            const std::uint32_t rev = c->transform().revision();
+            if (c->seen_ && c->seenRevision_ == rev) continue;
+            c->seen_ = true;
+            c->seenRevision_ = rev;
             if (c->transform().lossyScale() != c->shapeScale_) {
                 c->shapeDirty_ = true;
                 dirty_ = true;
             }
+        }
         if (b->builtKinematic_) {
+            const bool swept = b->hasMovePos_ || b->hasMoveRot_;
+            if (!swept && b->seen_ && b->seenRevision_ == t.revision()) {
+                // Still, and placed where the simulation has it already.
+                b->preStepVelocity_ = glm::vec3(0.0f);
+                continue;
+            }
             const glm::vec3 p = b->hasMovePos_ ? b->movePos_ : t.position();
             const glm::quat q = b->hasMoveRot_ ? b->moveRot_ : t.rotation();
             const btTransform pose = bt(p + q * b->com_, q);
-            const bool swept = b->hasMovePos_ || b->hasMoveRot_;
             // A move sweeps: Bullet derives the pushing velocity from the last pose to this one.
             // Following a Transform edit is a placement and pushes nothing. A still kinematic
             // body may sleep, so that what rests on it can sleep too.
@@ -810,6 +844,9 @@ void PhysicsWorld::prepareStep(float dt) {
             if (!swept) body.setInterpolationWorldTransform(pose);
             b->preStepVelocity_ = swept ? (p - b->lastKinematicPos_) / dt : glm::vec3(0.0f);
             b->lastKinematicPos_ = p;
+            // A swept pose came from the move, not from the Transform.
+            b->seen_ = !swept;
+            b->seenRevision_ = t.revision();
             continue;
         }
         b->preStepVelocity_ = gl(body.getLinearVelocity());
@@ -839,20 +876,26 @@ void PhysicsWorld::prepareStep(float dt) {
     bool staticMoved = false;
     for (Collider* c : impl_->colliders) {
         if (!c->inWorld_) continue;
-        glm::vec3 p, scale;
-        glm::quat q;
-        colliderPose(*c, p, q, &scale);
-        if (scale != c->shapeScale_) {
-            // Rescaled (a scale punch): the shape is rebuilt at the next step.
-            c->shapeDirty_ = true;
-            dirty_ = true;
-        }
-        const bool moved = p != c->lastPos_ || q != c->lastRot_;
-        if (moved) {
-            c->lastPos_ = p;
-            c->lastRot_ = q;
-            c->standalone_->setWorldTransform(bt(p, q));
-            if (!c->attached_ && !c->isTrigger_) staticMoved = true;
+        bool moved = false;
+        const std::uint32_t rev = c->transform().revision();
+        if (!c->seen_ || c->seenRevision_ != rev) {
+            c->seen_ = true;
+            c->seenRevision_ = rev;
+            glm::vec3 p, scale;
+            glm::quat q;
+            colliderPose(*c, p, q, &scale);
+            if (scale != c->shapeScale_) {
+                // Rescaled (a scale punch): the shape is rebuilt at the next step.
+                c->shapeDirty_ = true;
+                dirty_ = true;
+            }
+            moved = p != c->lastPos_ || q != c->lastRot_;
+            if (moved) {
+                c->lastPos_ = p;
+                c->lastRot_ = q;
+                c->standalone_->setWorldTransform(bt(p, q));
+                if (!c->attached_ && !c->isTrigger_) staticMoved = true;
+            }
         }
         // Pairs where neither side moves need no narrow phase: a standalone collider is awake
         // while it moves, rides an awake dynamic body, or has just entered the simulation.
@@ -921,7 +964,10 @@ void PhysicsWorld::fixedStep(float dt) {
     impl_->current.clear();
     impl_->dispatcher.touches = &impl_->current;
     impl_->dispatcher.previous = &impl_->previous;
+    const auto solverStart = std::chrono::steady_clock::now();
     impl_->world.stepSimulation(dt, 0, dt);
+    solverSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - solverStart).count();
+    ++stepCount_;
     impl_->dispatcher.touches = nullptr;
     impl_->dispatcher.previous = nullptr;
     writeBack();
@@ -1075,6 +1121,26 @@ void PhysicsWorld::collectAndDeliver() {
 }
 
 // --- queries -------------------------------------------------------------------------------
+
+void PhysicsWorld::overlapTriggers(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
+                                   std::vector<Collider*>& out) {
+    out.clear();
+    if (!(halfExtents.x > 0.0f && halfExtents.y > 0.0f && halfExtents.z > 0.0f)) return;
+    sync();
+    const btBoxShape box(bt(halfExtents));
+    const btTransform boxPose = bt(center, rotation);
+    for (Collider* c : impl_->colliders) {
+        if (!c->isTrigger_ || !c->inWorld_ || !c->shape_ || !c->shape_->isConvex() || !c->participating()) continue;
+        // Where the volume is now, not where the last step left it: a piece that moved this
+        // frame is met where it is seen.
+        glm::vec3 p;
+        glm::quat q;
+        colliderPose(*c, p, q);
+        if (TriggerAwareDispatcher::overlap(&box, boxPose, static_cast<const btConvexShape*>(c->shape_.get()), bt(p, q),
+                                            0))
+            out.push_back(c);
+    }
+}
 
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit) {
     const float len = glm::length(dir);

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/system.h"
 #include "engine/physics/raycast_hit.h"
@@ -31,6 +33,11 @@ public:
     /// layer, disabled colliders and hidden objects are passed through. False when nothing is hit.
     bool raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit);
 
+    /// The trigger volumes that the box at CENTER (HALF_EXTENTS, turned by ROTATION) overlaps,
+    /// (or touches), as the volumes stand now, in a fixed order.
+    void overlapTriggers(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
+                         std::vector<Collider*>& out);
+
     glm::vec3 gravity() const { return gravity_; }
     void setGravity(const glm::vec3& g);
 
@@ -38,6 +45,10 @@ public:
     void sync();
     /// A hash of every body's pose and velocity, for reproducibility checks.
     std::uint64_t stateHash() const;
+    /// Fixed steps taken, and the wall-clock seconds spent inside the solver's own step over
+    /// them (what the runtime around it costs is measured against this).
+    long stepCount() const { return stepCount_; }
+    double solverSeconds() const { return solverSeconds_; }
     /// Bodies and standalone colliders in the simulation now.
     int bodyCount() const;
     int colliderCount() const;
@@ -70,6 +81,8 @@ private:
     glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
     bool dirty_ = true;
     std::uint32_t nextId_ = 1;
+    long stepCount_ = 0;
+    double solverSeconds_ = 0.0;
 };
 
 }  // namespace engine

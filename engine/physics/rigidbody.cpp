@@ -29,7 +29,8 @@ void Rigidbody::describe(FieldSet<Rigidbody>& f) {
         .field("useGravity", &Rigidbody::useGravity_)
         .field("constraints", &Rigidbody::constraints_)
         .field("drag", &Rigidbody::drag_)
-        .field("angularDrag", &Rigidbody::angularDrag_);
+        .field("angularDrag", &Rigidbody::angularDrag_)
+        .field("collisionDetection", &Rigidbody::collisionDetection_);
 }
 
 void Rigidbody::reject(const char* what) const {
@@ -91,6 +92,12 @@ void Rigidbody::setConstraints(int mask) {
             body_->setLinearVelocity(v);
         }
     }
+    propertiesChanged();
+}
+
+void Rigidbody::setCollisionDetection(CollisionDetection mode) {
+    if (collisionDetection_ == mode) return;
+    collisionDetection_ = mode;
     propertiesChanged();
 }
 

@@ -31,6 +31,13 @@ enum RigidbodyConstraints : int {
     kFreezeAll = 126,
 };
 
+/// How a dynamic body is kept from passing through thin pieces: `Continuous` sweeps it along its
+/// path when it moves more than a quarter of its own thickness in a step, `Discrete` only tests
+/// where each step leaves it, and `Automatic` sweeps small bodies (smallest half-thickness under
+/// 0.15 units, a ragdoll's bones) and leaves larger ones discrete: at the speeds a fall in a
+/// stage reaches, no step moves them farther than their own thickness.
+enum class CollisionDetection { Automatic = 0, Discrete = 1, Continuous = 2 };
+
 /// How `addForce` changes the motion.
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
@@ -57,6 +64,9 @@ public:
     int constraints() const { return constraints_; }
     /// Sets the locks; locked axes keep their current value from now on.
     void setConstraints(int mask);
+    CollisionDetection collisionDetection() const { return collisionDetection_; }
+    /// Takes effect at the next fixed step.
+    void setCollisionDetection(CollisionDetection mode);
     float drag() const { return drag_; }
     float angularDrag() const { return angularDrag_; }
     void setDrag(float d);
@@ -117,6 +127,7 @@ private:
     int constraints_ = 0;
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
+    CollisionDetection collisionDetection_ = CollisionDetection::Automatic;
 
     // Simulation state, kept by PhysicsWorld.
     PhysicsWorld* physics_ = nullptr;
@@ -143,6 +154,9 @@ private:
     glm::vec3 lockedPos_{0.0f};  // the object's position when the locks were set
     glm::vec3 preStepVelocity_{0.0f};
     glm::vec3 lastKinematicPos_{0.0f};
+    // Kinematic: the Transform revision the simulation's pose was last taken from.
+    std::uint32_t seenRevision_ = 0;
+    bool seen_ = false;
     glm::quat lockedRot_{1.0f, 0.0f, 0.0f, 0.0f};
     bool ignoreEdits_ = false;
 };

@@ -171,6 +171,9 @@ struct GpuMesh {
     GLsizei count = 0;
     std::uint64_t revision = 0;
     bool hasNormals = false;
+    bool indicesValid = false;
+    // Room in the buffers (elements), so a mesh that grows in place uploads only what it added.
+    std::size_t positionRoom = 0, indexRoom = 0;
 };
 
 }  // namespace
@@ -190,6 +193,12 @@ struct GlRenderer::Impl {
     std::vector<std::pair<float, MeshRenderer*>> transparent;
 
     void upload(GpuMesh& g, const Mesh& m) {
+        const std::size_t np = m.positions().size(), ni = m.indices().size();
+        const Mesh::Changes changes = g.vao ? m.changedSince(g.revision) : Mesh::Changes{};
+        if (!changes.whole && np <= g.positionRoom && ni <= g.indexRoom) {
+            uploadChanged(g, m, changes);
+            return;
+        }
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
             glGenBuffers(1, &g.positions);
@@ -197,9 +206,12 @@ struct GlRenderer::Impl {
             glGenBuffers(1, &g.indices);
         }
         glBindVertexArray(g.vao);
+        // The buffers get the room the mesh has reserved, so growing it later needs no new ones.
+        g.positionRoom = std::max(np, m.positions().capacity());
+        g.indexRoom = std::max(ni, m.indices().capacity());
         glBindBuffer(GL_ARRAY_BUFFER, g.positions);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.positions().size() * sizeof(glm::vec3)), m.positions().data(),
-                     GL_DYNAMIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.positionRoom * sizeof(glm::vec3)), nullptr, GL_DYNAMIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(np * sizeof(glm::vec3)), m.positions().data());
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
         g.hasNormals = m.hasNormals();
@@ -213,9 +225,37 @@ struct GlRenderer::Impl {
             glDisableVertexAttribArray(1);
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices().size() * sizeof(std::uint32_t)),
-                     m.indices().data(), GL_DYNAMIC_DRAW);
-        g.count = m.valid() ? GLsizei(m.indices().size()) : 0;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(g.indexRoom * sizeof(std::uint32_t)), nullptr, GL_DYNAMIC_DRAW);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ni * sizeof(std::uint32_t)), m.indices().data());
+        g.indicesValid = m.valid();
+        g.count = g.indicesValid ? GLsizei(ni) : 0;
+        g.revision = m.revision();
+        glBindVertexArray(0);
+    }
+
+    // Only the tail that changed since the upload G holds (a growing ribbon: its newest segment).
+    void uploadChanged(GpuMesh& g, const Mesh& m, const Mesh::Changes& changes) {
+        const std::size_t np = m.positions().size(), ni = m.indices().size();
+        glBindVertexArray(g.vao);
+        if (changes.firstPosition < np) {
+            glBindBuffer(GL_ARRAY_BUFFER, g.positions);
+            glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(changes.firstPosition * sizeof(glm::vec3)),
+                            GLsizeiptr((np - changes.firstPosition) * sizeof(glm::vec3)),
+                            m.positions().data() + changes.firstPosition);
+        }
+        if (changes.firstIndex < ni) {
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(changes.firstIndex * sizeof(std::uint32_t)),
+                            GLsizeiptr((ni - changes.firstIndex) * sizeof(std::uint32_t)),
+                            m.indices().data() + changes.firstIndex);
+        }
+        // Positions never shrink in place, so indices that were in range still are.
+        if (g.indicesValid) {
+            for (std::size_t i = changes.firstIndex; i < ni && g.indicesValid; ++i)
+                g.indicesValid = m.indices()[i] < np;
+        } else {
+            g.indicesValid = m.valid();
+        }
+        g.count = g.indicesValid ? GLsizei(ni) : 0;
         g.revision = m.revision();
         glBindVertexArray(0);
     }

@@ -115,13 +115,35 @@ float bulb(glm::vec2 p) {
 
 float play(glm::vec2 p) { return triangle(p, {0.3f, 0.2f}, {0.3f, 0.8f}, {0.8f, 0.5f}) - 0.03f; }
 
+float speaker(glm::vec2 p) {
+    // A small box and the cone flaring out of it to the right.
+    const float body = box(p, {0.25f, 0.5f}, {0.07f, 0.1f}, 0.02f);
+    const float cone = triangle(p, {0.24f, 0.5f}, {0.5f, 0.76f}, {0.5f, 0.24f}) - 0.015f;
+    return std::min(body, cone);
+}
+
+float sound(glm::vec2 p) {
+    // Two arcs of sound beside the speaker, on its right only.
+    const glm::vec2 c(0.46f, 0.5f);
+    const glm::vec2 q = p - c;
+    float waves = 1e9f;
+    if (q.x > 0.0f && std::abs(q.y) < q.x * 1.25f)
+        waves = std::min(std::abs(glm::length(q) - 0.14f) - 0.035f, std::abs(glm::length(q) - 0.27f) - 0.035f);
+    return std::min(speaker(p), waves);
+}
+
+float soundOff(glm::vec2 p) {
+    return std::min({speaker(p), segment(p, {0.6f, 0.38f}, {0.82f, 0.62f}, 0.045f),
+                     segment(p, {0.6f, 0.62f}, {0.82f, 0.38f}, 0.045f)});
+}
+
 struct IconDef {
     std::string_view name;
     float (*shape)(glm::vec2);
 };
 const IconDef kIcons[] = {{"settings", gear}, {"retry", retry},  {"next", next},   {"finger", finger},
                           {"eye", eye},       {"close", closeX}, {"check", check}, {"play", play},
-                          {"bulb", bulb}};
+                          {"sound", sound},   {"sound_off", soundOff}, {"bulb", bulb}};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "engine/render/mesh.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -16,38 +17,87 @@ constexpr float kPi = 3.14159265358979f;
 
 void Mesh::touch() { revision_ = nextRevision.fetch_add(1, std::memory_order_relaxed); }
 
+void Mesh::touchWhole() {
+    editCount_ = 0;
+    touch();
+}
+
 void Mesh::setPositions(std::vector<glm::vec3> positions) {
     positions_ = std::move(positions);
     if (normals_.size() != positions_.size()) normals_.clear();
-    touch();
+    touchWhole();
 }
 
 void Mesh::setPositions(const glm::vec3* positions, std::size_t count) {
     positions_.assign(positions, positions + count);
     if (normals_.size() != positions_.size()) normals_.clear();
-    touch();
+    touchWhole();
 }
 
 void Mesh::setNormals(std::vector<glm::vec3> normals) {
     normals_ = std::move(normals);
-    touch();
+    touchWhole();
 }
 
 void Mesh::setIndices(std::vector<std::uint32_t> indices) {
     indices_ = std::move(indices);
-    touch();
+    touchWhole();
 }
 
 void Mesh::setIndices(const std::uint32_t* indices, std::size_t count) {
     indices_.assign(indices, indices + count);
-    touch();
+    touchWhole();
 }
 
 void Mesh::clear() {
     positions_.clear();
     normals_.clear();
     indices_.clear();
+    touchWhole();
+}
+
+void Mesh::write(std::size_t first, const glm::vec3* positions, std::size_t count, std::size_t firstIndex,
+                 const std::uint32_t* indices, std::size_t countIndices) {
+    first = std::min(first, positions_.size());
+    firstIndex = std::min(firstIndex, indices_.size());
+    if (positions_.size() < first + count) positions_.resize(first + count);
+    std::copy(positions, positions + count, positions_.begin() + std::ptrdiff_t(first));
+    if (indices_.size() < firstIndex + countIndices) indices_.resize(firstIndex + countIndices);
+    std::copy(indices, indices + countIndices, indices_.begin() + std::ptrdiff_t(firstIndex));
+    if (!normals_.empty() && normals_.size() != positions_.size()) {
+        normals_.clear();
+        touchWhole();
+        return;
+    }
+    if (editCount_ == kEditHistory) {
+        std::copy(edits_ + 1, edits_ + kEditHistory, edits_);
+        --editCount_;
+    }
+    edits_[editCount_++] = PartialEdit{revision_, first, firstIndex};
     touch();
+}
+
+Mesh::Changes Mesh::changedSince(std::uint64_t r) const {
+    Changes c;
+    if (r == revision_) {
+        c.whole = false;
+        c.firstPosition = positions_.size();
+        c.firstIndex = indices_.size();
+        return c;
+    }
+    // Revisions are unique across meshes, so a match means R is this mesh's own earlier state.
+    std::size_t firstPosition = positions_.size(), firstIndex = indices_.size();
+    for (int i = editCount_ - 1; i >= 0; --i) {
+        firstPosition = std::min(firstPosition, edits_[i].firstPosition);
+        firstIndex = std::min(firstIndex, edits_[i].firstIndex);
+        if (edits_[i].from == r) {
+            c.whole = false;
+            c.firstPosition = firstPosition;
+            c.firstIndex = firstIndex;
+            return c;
+        }
+    }
+    return c;
 }
 
 bool Mesh::valid() const {

@@ -33,8 +33,23 @@ public:
     void setIndices(std::vector<std::uint32_t> indices);
     /// Copies COUNT indices into the mesh's own storage.
     void setIndices(const std::uint32_t* indices, std::size_t count);
+    /// Writes COUNT positions from index FIRST on, growing the mesh when they run past its end
+    /// (FIRST at most the present count), and COUNT_INDICES indices from FIRST_INDEX on, in one
+    /// edit. Normals that no longer match are dropped. Only what was written counts as changed,
+    /// so a renderer that holds the mesh as it was uploads just that (see `changedSince`).
+    void write(std::size_t first, const glm::vec3* positions, std::size_t count, std::size_t firstIndex,
+               const std::uint32_t* indices, std::size_t countIndices);
     /// Empties the mesh.
     void clear();
+
+    /// What changed since revision R of this mesh: `whole` (unknown: upload everything), or only
+    /// the positions from `firstPosition` and the indices from `firstIndex` on.
+    struct Changes {
+        bool whole = true;
+        std::size_t firstPosition = 0;
+        std::size_t firstIndex = 0;
+    };
+    Changes changedSince(std::uint64_t r) const;
     /// Makes room for that many positions and indices, so later edits up to that size allocate
     /// nothing (a mesh rebuilt every frame, like the stroke's ribbon).
     void reserve(std::size_t positions, std::size_t indices) {
@@ -57,10 +72,21 @@ public:
 
 private:
     void touch();
+    void touchWhole();
     std::vector<glm::vec3> positions_;
     std::vector<glm::vec3> normals_;
     std::vector<std::uint32_t> indices_;
     std::uint64_t revision_ = 0;
+    // The last few partial edits since the last whole one: the revision each started from and
+    // the first position and index it wrote, newest last.
+    struct PartialEdit {
+        std::uint64_t from = 0;
+        std::size_t firstPosition = 0;
+        std::size_t firstIndex = 0;
+    };
+    static constexpr int kEditHistory = 4;
+    PartialEdit edits_[kEditHistory];
+    int editCount_ = 0;
 };
 
 }  // namespace engine

@@ -5,8 +5,12 @@
 
 namespace engine {
 
-SpriteAtlas::SpriteAtlas(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, 0) {}
+SpriteAtlas::SpriteAtlas(int width, int height) : width_(width), height_(height) {}
+
+const std::vector<std::uint8_t>& SpriteAtlas::pixels() const {
+    if (pixels_.empty()) pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    return pixels_;
+}
 
 bool SpriteAtlas::add(int w, int h, const std::uint8_t* pixels, AtlasRegion& out) {
     // One texel of empty border around each sprite keeps bilinear sampling from bleeding.
@@ -17,6 +21,7 @@ bool SpriteAtlas::add(int w, int h, const std::uint8_t* pixels, AtlasRegion& out
         shelfH_ = 0;
     }
     if (shelfY_ + h + 1 > height_) return false;
+    this->pixels();  // the texels exist from here on
     for (int y = 0; y < h; ++y)
         std::memcpy(&pixels_[static_cast<std::size_t>(shelfY_ + y) * width_ + shelfX_], pixels + y * w,
                     static_cast<std::size_t>(w));

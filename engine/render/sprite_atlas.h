@@ -26,7 +26,7 @@ public:
     /// Size, texels (rows top-down) and a number that changes with every addition.
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    const std::vector<std::uint8_t>& pixels() const;
     unsigned revision() const { return revision_; }
     /// The rows changed since the last call (Y0 <= y < Y1); false when none. The renderer
     /// uploads just those.
@@ -34,7 +34,9 @@ public:
 
 private:
     int width_, height_;
-    std::vector<std::uint8_t> pixels_;
+    // Made at the first addition or read: a world that never draws text or icons (headless)
+    // never pays for a megabyte of cleared texels.
+    mutable std::vector<std::uint8_t> pixels_;
     int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
     unsigned revision_ = 1;
     int dirtyY0_ = 0, dirtyY1_ = 0;

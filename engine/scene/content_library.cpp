@@ -41,9 +41,14 @@ public:
     const std::string& error() const { return error_; }
 
     std::unique_ptr<Object> object(const json& j, const std::string& at);
+    /// Adds J to the already built object O: its children join O's, its components tune O's
+    /// components of the same class (or join them), and its pose and flags replace O's.
+    bool extend(Object& o, const json& j, const std::string& at);
     bool resolve(const std::vector<std::unique_ptr<Object>>& roots);
 
 private:
+    bool knownKeys(const json& j, const std::string& at);
+    bool fill(Object& o, const json& j, const std::string& at, bool overrideExisting);
     bool components(Object& o, const json& list, const std::string& at, bool overrideExisting);
     bool transform(Object& o, const json& j, const std::string& at);
 
@@ -87,21 +92,20 @@ bool Builder::transform(Object& o, const json& j, const std::string& at) {
     return true;
 }
 
-std::unique_ptr<Object> Builder::object(const json& j, const std::string& at) {
-    if (!j.is_object()) {
-        fail(at, "expected an object");
-        return nullptr;
-    }
+bool Builder::knownKeys(const json& j, const std::string& at) {
+    if (!j.is_object()) return fail(at, "expected an object");
     static const char* known[] = {"name", "active", "layer", "position", "rotation", "scale",
                                   "components", "children", "template"};
     for (auto& [key, value] : j.items()) {
         bool ok = false;
         for (const char* k : known) ok = ok || key == k;
-        if (!ok) {
-            fail(at + "." + key, "unknown key");
-            return nullptr;
-        }
+        if (!ok) return fail(at + "." + key, "unknown key");
     }
+    return true;
+}
+
+std::unique_ptr<Object> Builder::object(const json& j, const std::string& at) {
+    if (!knownKeys(j, at)) return nullptr;
     std::unique_ptr<Object> o;
     if (auto it = j.find("template"); it != j.end()) {
         if (!it->is_string()) {
@@ -134,37 +138,38 @@ std::unique_ptr<Object> Builder::object(const json& j, const std::string& at) {
     } else if (nameIt != j.end()) {
         o->setName(nameIt->get<std::string>());
     }
+    if (!fill(*o, j, at, j.contains("template"))) return nullptr;
+    return o;
+}
+
+bool Builder::extend(Object& o, const json& j, const std::string& at) {
+    if (!knownKeys(j, at)) return false;
+    return fill(o, j, at, true);
+}
+
+bool Builder::fill(Object& o, const json& j, const std::string& at, bool overrideExisting) {
     if (auto it = j.find("active"); it != j.end()) {
-        if (!it->is_boolean()) {
-            fail(at + ".active", "expected true or false");
-            return nullptr;
-        }
-        o->setActive(it->get<bool>());
+        if (!it->is_boolean()) return fail(at + ".active", "expected true or false");
+        o.setActive(it->get<bool>());
     }
     if (auto it = j.find("layer"); it != j.end()) {
-        if (it->is_number_integer()) o->setLayer(it->get<int>());
-        else if (it->is_string() && it->get<std::string>() == "IgnoreRaycast") o->setLayer(kIgnoreRaycastLayer);
-        else if (it->is_string() && it->get<std::string>() == "Default") o->setLayer(kDefaultLayer);
-        else {
-            fail(at + ".layer", "expected a layer number, \"Default\" or \"IgnoreRaycast\"");
-            return nullptr;
-        }
+        if (it->is_number_integer()) o.setLayer(it->get<int>());
+        else if (it->is_string() && it->get<std::string>() == "IgnoreRaycast") o.setLayer(kIgnoreRaycastLayer);
+        else if (it->is_string() && it->get<std::string>() == "Default") o.setLayer(kDefaultLayer);
+        else return fail(at + ".layer", "expected a layer number, \"Default\" or \"IgnoreRaycast\"");
     }
-    if (!transform(*o, j, at)) return nullptr;
+    if (!transform(o, j, at)) return false;
     if (auto it = j.find("components"); it != j.end())
-        if (!components(*o, *it, at + ".components", j.contains("template"))) return nullptr;
+        if (!components(o, *it, at + ".components", overrideExisting)) return false;
     if (auto it = j.find("children"); it != j.end()) {
-        if (!it->is_array()) {
-            fail(at + ".children", "expected an array");
-            return nullptr;
-        }
+        if (!it->is_array()) return fail(at + ".children", "expected an array");
         for (std::size_t i = 0; i < it->size(); ++i) {
             auto child = object((*it)[i], at + ".children[" + std::to_string(i) + "]");
-            if (!child) return nullptr;
-            o->appendChild(std::move(child));
+            if (!child) return false;
+            o.appendChild(std::move(child));
         }
     }
-    return o;
+    return true;
 }
 
 /* On a template copy, a listed component whose class the copy's root already has sets fields of
@@ -404,18 +409,66 @@ bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, c
         return false;
     }
     for (auto& [key, value] : doc.items())
-        if (key != "objects") {
+        if (key != "objects" && key != "base") {
             error = fileLabel + ": $." + key + ": unknown key";
             return false;
         }
-    Builder b(world, *this, fileLabel, false);
     std::vector<std::unique_ptr<Object>> made;
+    // The base's objects come first; the file's own objects extend or follow them.
+    std::unique_ptr<Builder> base;
+    if (auto it = doc.find("base"); it != doc.end()) {
+        if (!it->is_string() || !validName(it->get<std::string>())) {
+            error = fileLabel + ": $.base: expected the name of a file under bases/";
+            return false;
+        }
+        const std::string baseLabel = "bases/" + it->get<std::string>() + ".json";
+        std::string baseText;
+        if (!readFile(dir_ + "/" + baseLabel, baseText)) {
+            error = fileLabel + ": $.base: " + baseLabel + " cannot be read";
+            return false;
+        }
+        json baseDoc = json::parse(baseText, nullptr, false);
+        if (baseDoc.is_discarded() || !baseDoc.is_object() || baseDoc.size() != 1 || !baseDoc.contains("objects") ||
+            !baseDoc["objects"].is_array()) {
+            error = baseLabel + ": $: expected {\"objects\": [...]} (a base names no base of its own)";
+            return false;
+        }
+        base = std::make_unique<Builder>(world, *this, baseLabel, false);
+        const json& list = baseDoc["objects"];
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto o = base->object(list[i], "$.objects[" + std::to_string(i) + "]");
+            if (!o) {
+                error = base->error();
+                return false;
+            }
+            made.push_back(std::move(o));
+        }
+    }
+    const std::size_t baseCount = made.size();
+    Builder b(world, *this, fileLabel, false);
     const json& list = doc["objects"];
     bool ok = true;
     for (std::size_t i = 0; i < list.size() && ok; ++i) {
-        auto o = b.object(list[i], "$.objects[" + std::to_string(i) + "]");
+        const json& j = list[i];
+        const std::string at = "$.objects[" + std::to_string(i) + "]";
+        Object* extended = nullptr;
+        if (j.is_object() && j.contains("name") && j["name"].is_string())
+            for (std::size_t k = 0; k < baseCount && !extended; ++k)
+                if (made[k]->name() == j["name"].get<std::string>()) extended = made[k].get();
+        if (extended) {
+            if (j.contains("template")) ok = b.fail(at + ".template", "\"" + extended->name() +
+                                                       "\" is an object of the base, which this file can extend but not replace");
+            else ok = b.extend(*extended, j, at);
+            continue;
+        }
+        auto o = b.object(j, at);
         if (!o) ok = false;
         else made.push_back(std::move(o));
+    }
+    // References of either file may name objects of the other.
+    if (ok && base && !base->resolve(made)) {
+        error = base->error();
+        return false;
     }
     if (ok) ok = b.resolve(made);
     if (!ok) {

@@ -9,8 +9,8 @@
 namespace engine {
 
 /// A filled overlay rectangle (corner RADIUS in canvas units) or, when ICON names a built-in
-/// icon (settings, retry, next, finger, eye, close, check, play), that icon fitted into the
-/// rectangle at ICON_SCALE of its size, both tinted COLOR. An icon may sit on a BACKDROP: a
+/// icon (settings, retry, next, finger, eye, close, check, play, sound, sound_off, bulb), that icon
+/// fitted into the rectangle at ICON_SCALE of its size, both tinted COLOR. An icon may sit on a BACKDROP: a
 /// rounded rectangle of that colour with the same RADIUS (alpha 0: none), so one image makes a
 /// whole round button that disabling hides at once. SHADOW > 0 draws a soft drop shadow that
 /// many units deep. A raycast target catches taps even when fully transparent (the full-screen

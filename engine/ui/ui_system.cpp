@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/render/painter.h"
@@ -218,7 +219,10 @@ void UiSystem::lateUpdate(float) {
         pressedOver_ = false;
         if (b) {
             b->pressed_ = false;
-            if (hitTest(p.position) == b) b->click();
+            if (hitTest(p.position) == b) {
+                if (!clickSound_.empty()) world().system<AudioSystem>().play(clickSound_, 0.5f);
+                b->click();
+            }
         }
     }
 }

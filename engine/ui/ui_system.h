@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -38,6 +39,8 @@ public:
     void remove(FitHeight* f);
     /// The named handlers that buttons call.
     UiActions& actions() { return actions_; }
+    /// The sound every button tap plays (empty: none).
+    void setClickSound(std::string name) { clickSound_ = std::move(name); }
 
     /// Rectangle in pixels of an overlay object under a shown canvas; false when it is not under
     /// one or is hidden.
@@ -78,6 +81,7 @@ private:
     std::vector<FitHeight*> fits_;
     mutable std::vector<Canvas*> sorted_;
     UiActions actions_;
+    std::string clickSound_;
     Ref<Button> pressed_;
     bool pressedOver_ = false;
     Ref<Object> pressedObject_;

@@ -5,6 +5,7 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 #include "game/actors/chara_code.h"
+#include "game/sounds/game_sounds.h"
 
 namespace game {
 
@@ -46,6 +47,7 @@ void BatCode::onCollisionEnter(engine::Collision& collision) {
 
 void BatCode::attack() {
     if (status != 0) return;
+    playSoundAt(world(), sound::kBat, transform().position());
     guarded([&] { body_->setVelocity(glm::vec3(0.0f)); });
     stopWalking(walk);
 }
@@ -53,6 +55,7 @@ void BatCode::attack() {
 void BatCode::hitWater() {
     if (status != 0) return;
     log("*** hit ***");
+    playSoundAt(world(), sound::kSplash, transform().position(), 0.8f);
     guarded([&] { body_->setUseGravity(true); });
     status = 1;
 }

@@ -6,6 +6,7 @@
 #include "engine/physics/collision.h"
 #include "game/actors/chara_code.h"
 #include "game/actors/effects.h"
+#include "game/sounds/game_sounds.h"
 
 namespace game {
 
@@ -66,6 +67,7 @@ void BearCode::onCollisionEnter(engine::Collision& collision) {
 
 void BearCode::attack() {
     if (status != 0) return;
+    playSoundAt(world(), sound::kBear, transform().position(), 0.8f);
     crossFade("ATTACK");
     invoke("invokeAttackEffect", kAttackEffectDelay, [this] { invokeAttackEffect(); });
     stopWalking(walk);
@@ -77,6 +79,7 @@ void BearCode::invokeAttackEffect() {
 
 void BearCode::knockedOut(const glm::vec3* pushOrigin) {
     if (status != 0) return;
+    playSoundAt(world(), sound::kHit, transform().position(), 0.8f);
     knockOut(pushOrigin, kBombPushDelay);
     status = 1;
 }

@@ -9,6 +9,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/actors/patrol.h"
 #include "game/actors/trap_code.h"
+#include "game/sounds/game_sounds.h"
 
 namespace game {
 
@@ -20,8 +21,9 @@ void showMarked(engine::Object& body, const std::vector<engine::Material>& mater
 }
 
 void spawnBreakEffect(const engine::Prefab& effect, engine::Object& body) {
-    if (!effect) return;
     const glm::vec3 at = body.transform().position();
+    playSoundAt(body.world(), sound::kBreak, at);
+    if (!effect) return;
     if (engine::Object* o = body.world().spawn(*effect, at, glm::quat(1, 0, 0, 0))) o->transform().setPosition(at);
 }
 

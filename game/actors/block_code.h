@@ -16,7 +16,7 @@ namespace game {
 /// The marked look shared by blocks and bridges: slot 1 of MATERIALS on BODY's renderer and the
 /// feedback sequence configured on BODY.
 void showMarked(engine::Object& body, const std::vector<engine::Material>& materials);
-/// A copy of EFFECT at BODY's world position.
+/// The crack of a breaking piece and a copy of EFFECT, at BODY's world position.
 void spawnBreakEffect(const engine::Prefab& effect, engine::Object& body);
 
 /// A block the stroke can cut: intact (0), marked by the stroke (1), broken at the release (2).

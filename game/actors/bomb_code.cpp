@@ -10,6 +10,7 @@
 #include "game/actors/block_code.h"
 #include "game/actors/chara_code.h"
 #include "game/actors/effects.h"
+#include "game/sounds/game_sounds.h"
 
 namespace game {
 
@@ -73,6 +74,7 @@ void BombCode::blast(engine::Object& touched) {
 
 void BombCode::broken() {
     if (status != 0) return;
+    playSoundAt(world(), sound::kExplosion, transform().position());
     guarded([&] {
         engine::Object& effect = *objectEffectEx;
         effect.setParent(nullptr, true);

@@ -1,10 +1,12 @@
 #include "game/actors/chara_code.h"
 
 #include "engine/anim/active_ragdoll.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/object.h"
 #include "engine/fx/particle_effect.h"
 #include "engine/physics/collision.h"
 #include "game/flow/game_code.h"
+#include "game/sounds/game_sounds.h"
 
 namespace game {
 
@@ -96,8 +98,9 @@ void CharaCode::onCollisionEnter(engine::Collision& collision) {
 
 // --- reactions ------------------------------------------------------------------------------
 
-void CharaCode::goLimp(const glm::vec3* pushOrigin, float pushDelay) {
+void CharaCode::goLimp(const glm::vec3* pushOrigin, float pushDelay, const char* sound) {
     if (!mayReact()) return;
+    engine::playSound(world(), sound);
     knockOut(pushOrigin, pushDelay);
     setFace(2);
     status = 1;
@@ -109,7 +112,7 @@ void CharaCode::hitBat() {
 }
 void CharaCode::hitBear() { goLimp(nullptr, 0.0f); }
 void CharaCode::hitTrap() { goLimp(nullptr, 0.0f); }
-void CharaCode::hitWater() { goLimp(nullptr, 0.0f); }
+void CharaCode::hitWater() { goLimp(nullptr, 0.0f, sound::kSplash); }
 void CharaCode::hitBomb(glm::vec3 vec) { goLimp(&vec, kHitPushDelay); }
 void CharaCode::hitGun(glm::vec3 vec) { goLimp(&vec, 0.0f); }
 

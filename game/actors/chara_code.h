@@ -8,6 +8,7 @@
 #include "engine/scene/registry.h"
 #include "game/actors/trap_code.h"
 #include "game/actors/walker.h"
+#include "game/sounds/game_sounds.h"
 
 namespace engine {
 class Object;
@@ -64,7 +65,8 @@ public:
 
 private:
     /// The shared steps of every hit; a push is started when PUSH is set.
-    void goLimp(const glm::vec3* pushOrigin, float pushDelay);
+    /// Goes limp as a ragdoll and plays SOUND (a hit, or the splash of the water).
+    void goLimp(const glm::vec3* pushOrigin, float pushDelay, const char* sound = sound::kHit);
     bool mayReact() const { return PARAM_LIE == 0 && status == 0; }
     void aim();
     void crossFade(const std::string& state) { Walker::crossFade(objectSkin, state); }

@@ -117,4 +117,8 @@ void KivoConsentErrorDialog::Hide() {
 
 void KivoConsentErrorDialog::OnClickRetry() { OnRetry.raise(true); }
 
+bool KivoConsentErrorDialog::animationEvent(std::string_view name) {
+    return name == "DidShow_FrameEvent" || name == "DidHide_FrameEvent";
+}
+
 }  // namespace game

@@ -57,7 +57,8 @@ private:
 };
 
 /// The dialog that offers to ask the service again. Taps pass through it while it is hidden.
-class KivoConsentErrorDialog : public engine::Behaviour {
+/// It shares the consent dialog's animations; their frame events ask nothing of it.
+class KivoConsentErrorDialog : public engine::Behaviour, public engine::AnimationEvents {
 public:
     engine::Ref<engine::Animator> _mAnimator;
     engine::Ref<engine::CanvasGroup> _mCanvasGroup;
@@ -69,6 +70,7 @@ public:
     void Show();
     void Hide();
     void OnClickRetry();
+    bool animationEvent(std::string_view name) override;
 };
 
 /// TEXT with every FROM replaced by TO.

@@ -128,6 +128,9 @@ void KivoOptOutButton::describe(engine::FieldSet<KivoOptOutButton>& f) {
 
 void KivoOptOutButton::awake() {
     world().system<engine::UiSystem>().actions().bindMethod(*this, "KivoOptOutButton", "OnClick", &KivoOptOutButton::OnClick);
+    // Shown with the settings panel, the toggle is drawn in that very frame: settle its face now
+    // rather than show the default one until its first frame.
+    start();
 }
 
 void KivoOptOutButton::start() {

@@ -2,14 +2,17 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
 #include "game/actors/block_code.h"
 #include "game/actors/bridge_code.h"
+#include "game/actors/trigger_code.h"
 #include "game/drawing/mesh_create_code.h"
 #include "game/flow/main_code.h"
+#include "game/sounds/game_sounds.h"
 
 namespace game {
 
@@ -71,6 +74,7 @@ void HandleRayCode::checkRay(int type) {
             addPoint(h);
         } else if (type == DOWNING) {
             addPoint(h);
+            scratch(h);
             meshCreate();
         } else if (type == UP) {
             engine::guarded([&] { objectEnd->transform().setPosition(h); });
@@ -102,25 +106,56 @@ void HandleRayCode::releasePass(const char* group, bool blocks) {
     }
 }
 
+void HandleRayCode::scratch(const glm::vec3& at) {
+    const float dt = deltaTime();
+    // The pen scratches only between two held frames in a row that both met the surface.
+    const long frame = world().time().frameCount;
+    const float speed = penFrame_ == frame - 1 && dt > 0.0f ? glm::distance(at, penLast_) / dt : 0.0f;
+    penLast_ = at;
+    penFrame_ = frame;
+    // A finger sweeping the width of the view in a second is full loudness; a resting one is quiet.
+    const float level = glm::clamp((speed - 0.3f) / 6.0f, 0.0f, 1.0f);
+    if (level > 0.0f) world().system<engine::AudioSystem>().hold(sound::kDraw, 0.25f + 0.45f * level, 0.9f + 0.25f * level);
+}
+
 void HandleRayCode::addPoint(const glm::vec3& vec) {
     if (point + 1 >= kPointCapacity) return;
     if (point != -1 && glm::distance(vec, point_array[static_cast<std::size_t>(point)]) <= POINT_DISTANCE) return;
     point = point + 1;
     point_array[static_cast<std::size_t>(point)] = vec;
+    if (point == 0) return;
+    // The ribbon is the stroke's volume: its new stretch marks what it covers, no more and no
+    // less than the player sees it cross.
+    engine::guarded([&] {
+        if (!markTrigger_ || &markTrigger_->object() != objectMark.get())
+            markTrigger_ = engine::need(objectMark->getComponent<TriggerCode>());
+        const auto i = static_cast<std::size_t>(point);
+        markTrigger_->sweep(point_array[i - 1], point_array[i], meshCreateCode->ribbonHalfWidth());
+    });
 }
 
 void HandleRayCode::resetPoint() {
     point = -1;
+    ribbonSegments_ = -1;
+    if (markTrigger_) markTrigger_->clearSwept();
     engine::guarded([&] { objectMark->transform().setPosition(kParked); });
 }
 
 void HandleRayCode::meshCreate() {
     MeshCreateCode& m = *meshCreateCode;
+    if (ribbonSegments_ >= 0 && ribbonSegments_ <= point && m.showsSegments(ribbonSegments_)) {
+        for (int i = ribbonSegments_; i < point; ++i)
+            m.appendSegment(point_array[static_cast<std::size_t>(i)], point_array[static_cast<std::size_t>(i) + 1]);
+        ribbonSegments_ = point;
+        return;
+    }
+    ribbonSegments_ = -1;  // stays so if the rebuild below is abandoned
     m.reset();
     m.setVecsCount(point);
     for (int i = 0; i < point; ++i)
         m.addVecs(i, point_array[static_cast<std::size_t>(i)], point_array[static_cast<std::size_t>(i) + 1]);
     m.createAndShowMesh();
+    ribbonSegments_ = point;
 }
 
 void HandleRayCode::setIgnore(bool flag) {

@@ -15,6 +15,7 @@ namespace game {
 
 class MainCode;
 class MeshCreateCode;
+class TriggerCode;
 
 /// The stroke capture. While the finger is down it follows it with the tip marker, stores the
 /// stroke's points and has the builder show them as a ribbon; when the finger lifts it clears the
@@ -59,15 +60,27 @@ public:
     void setIgnore(bool flag);
     /// Handles one pointer event: DOWN, DOWNING or UP.
     void checkRay(int type);
-    /// Stores VEC unless the stroke is full or VEC lies within POINT_DISTANCE of the last point.
+    /// Stores VEC unless the stroke is full or VEC lies within POINT_DISTANCE of the last point;
+    /// the ribbon's new stretch to it marks what it covers.
     void addPoint(const glm::vec3& vec);
     /// Forgets the stroke's points and parks the tip marker out of sight.
     void resetPoint();
-    /// Rebuilds the ribbon from the stored points.
+    /// Brings the ribbon up to the stored points: the segments added since the last call are
+    /// written, or the whole ribbon is rebuilt when the builder shows something else.
     void meshCreate();
 
 private:
     void releasePass(const char* group, bool blocks);
+    /// Holds the scratch of the pen this frame, as loud as the tip moves fast.
+    void scratch(const glm::vec3& at);
+
+    engine::Ref<TriggerCode> markTrigger_;
+    glm::vec3 penLast_{0.0f};
+    long penFrame_ = -2;  ///< the frame in which the pen last met the surface
+
+    // Segments of this stroke the ribbon shows (-1: none of this stroke). Points are only ever
+    // added to a stroke, so a held frame writes just the segments that its new points make.
+    int ribbonSegments_ = -1;
 };
 
 }  // namespace game

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/render/mesh.h"
@@ -52,6 +54,10 @@ void MeshCreateCode::reset() {
     if (engine::MeshRenderer* r = holder()) r->setMesh(nullptr);
 }
 
+float MeshCreateCode::ribbonHalfWidth() const {
+    return glm::distance(objectPointAL->transform().position(), objectPointA->transform().position());
+}
+
 void MeshCreateCode::setVecsCount(int count) {
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) * static_cast<std::size_t>(set) : 0;
     vecs.assign(n, glm::vec3(0.0f));
@@ -96,6 +102,29 @@ void MeshCreateCode::createAndShowMesh() {
     store_->setIndices(tris.data(), tris.size());
     mesh = store_;
     if (engine::MeshRenderer* r = holder()) r->setMesh(mesh);
+}
+
+bool MeshCreateCode::showsSegments(int count) const {
+    return mesh && count >= 0 && vecs_count == count * set && tris_max == vecs_count &&
+           vecs.size() == static_cast<std::size_t>(vecs_count);
+}
+
+void MeshCreateCode::appendSegment(const glm::vec3& vec0, const glm::vec3& vec1) {
+    const int n = vecs_count;
+    const bool shown = mesh && vecs.size() == static_cast<std::size_t>(n);
+    // One more block of room; the reserve made at the first frame covers a full stroke.
+    const std::size_t size = static_cast<std::size_t>(n + set);
+    vecs.resize(size, glm::vec3(0.0f));
+    tris.resize(size, 0);
+    tris_max = static_cast<int>(size);
+    for (std::size_t i = static_cast<std::size_t>(n); i < size; ++i) tris[i] = static_cast<std::uint32_t>(i);
+    addVecs(n / set, vec0, vec1);
+    if (!shown) {
+        createAndShowMesh();
+        return;
+    }
+    const std::size_t first = static_cast<std::size_t>(n);
+    mesh->write(first, vecs.data() + first, kRibbonBlockVertices, first, tris.data() + first, kRibbonBlockVertices);
 }
 
 engine::MeshRenderer* MeshCreateCode::holder() {

@@ -61,6 +61,15 @@ public:
     void addVecs(int count, const glm::vec3& vec0, const glm::vec3& vec1);
     /// Gives the written blocks to the mesh holder of this object.
     void createAndShowMesh();
+    /// How far the ribbon reaches to either side of the stroke: its anchor's edge point's offset.
+    float ribbonHalfWidth() const;
+
+    /// True when exactly COUNT segment blocks are written and shown, with no room left over.
+    bool showsSegments(int count) const;
+    /// Grows the shown ribbon by the segment VEC0 -> VEC1: its block is written after the others
+    /// (vertex for vertex what a rebuild of the whole stroke writes there) and only that block
+    /// goes to the mesh. Shows the ribbon when nothing is shown yet.
+    void appendSegment(const glm::vec3& vec0, const glm::vec3& vec1);
 
     /// Direction from P1 to P2 in degrees, -180 to 180, 0 toward +x.
     static float GetAngle(const glm::vec2& p1, const glm::vec2& p2);

@@ -1,9 +1,11 @@
 #include "game/flow/game_code.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "game/drawing/handle_ray_code.h"
 #include "game/flow/main_code.h"
+#include "game/sounds/game_sounds.h"
 
 namespace game {
 
@@ -134,6 +136,7 @@ void GameCode::stepSuccessDelay() {
     finish_timer = -1.0f;
     // A loss during the delay keeps the success overlay away for good.
     if (dead) return;
+    engine::playSound(world(), sound::kWin, 0.7f);
     mainCode->showLogoSuccess(true);
     mainCode->showFullButton(true);
     auto_ = true;
@@ -176,6 +179,8 @@ void GameCode::setFinish(bool flag) {
 }
 
 void GameCode::setDead(bool flag) {
+    // A rule may report a loss on several frames: the jingle sounds for the first.
+    if (flag && !dead) engine::playSound(world(), sound::kLose, 0.6f);
     dead = flag;
     if (!flag) return;
     // A missing overlay piece ends the sequence where it fails; the auto-advance then stays off.

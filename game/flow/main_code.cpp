@@ -1,9 +1,11 @@
 #include "game/flow/main_code.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_system.h"
+#include "game/sounds/game_sounds.h"
 #include "sdk/analytics.h"
 
 namespace game {
@@ -23,7 +25,14 @@ void MainCode::describe(engine::FieldSet<MainCode>& f) {
         .field("objectAnimFailed", &MainCode::objectAnimFailed);
 }
 
-std::string MainCode::statusKey(int i) { return "data_stage_status[" + std::to_string(i) + "]"; }
+const std::string& MainCode::statusKey(int i) {
+    static const std::array<std::string, kStatusCount> keys = [] {
+        std::array<std::string, kStatusCount> k;
+        for (int n = 0; n < kStatusCount; ++n) k[static_cast<std::size_t>(n)] = "data_stage_status[" + std::to_string(n) + "]";
+        return k;
+    }();
+    return keys[static_cast<std::size_t>(i)];
+}
 
 void MainCode::awake() {
     engine::Time& t = world().time();
@@ -31,6 +40,8 @@ void MainCode::awake() {
     t.targetFrameRate = 60;
     t.vSyncCount = 0;
     bindOverlayHandlers();
+    addGameSounds(world().system<engine::AudioSystem>());
+    world().system<engine::UiSystem>().setClickSound(sound::kTap);
     // The entry scene names it to start the outside services.
     world().system<engine::UiSystem>().actions().bind(*this, "MainCode.setupSDK",
                                                       [this] { engine::guarded([&] { setupSDK(); }); });
@@ -46,6 +57,12 @@ void MainCode::start() {
     loadData();
     data_active_count = data_active_count + 1;
     saveData();
+    // The player's own preference, kept apart from the progress.
+    sound_on_ = world().store().getInt(kPrefSound, 1) != 0;
+    engine::AudioSystem& audio = world().system<engine::AudioSystem>();
+    audio.setMuted(!sound_on_);
+    audio.playMusic(sound::kMusic, 0.35f);
+    engine::guarded([&] { showSoundSetting(); });
 }
 
 void MainCode::loadData() {

@@ -69,8 +69,8 @@ public:
     /// Starts the analytics, social and attribution services, in that order (services/).
     void setupSDK();
 
-    /// The store key of the status of stage I.
-    static std::string statusKey(int i);
+    /// The store key of the status of stage I (0 to kStatusCount - 1); the keys are built once.
+    static const std::string& statusKey(int i);
 
     // ---- overlay operations and button handlers (main_code_overlay.cpp) ----
     // (declared by the overlay's owner below this line)
@@ -113,12 +113,25 @@ public:
     void pushedRetryButton();
     void pushedFingerButton();
     void pushedHideButton();
+    /// The settings panel's sound switch: flips it, keeps it in the store under "pref_sound".
+    void pushedSoundButton();
+    /// Shows the sound switch of the settings panel as it stands (its icon and colour).
+    void showSoundSetting();
+    /// Shows TEXT (the privacy policy's address) under the privacy button for a few seconds.
+    void showPrivacyAddress(const std::string& text);
+    static constexpr float kPrivacyAddressSeconds = 5.0f;
+    /// True unless the player has turned the sound off.
+    bool soundOn() const { return sound_on_; }
+
+    /// The store key of the player's sound switch (1 on, 0 off; on when absent).
+    static constexpr const char* kPrefSound = "pref_sound";
     /// Binds the handlers above as "MainCode.<handler>" for the overlay's buttons (from awake).
     void bindOverlayHandlers();
 
 private:
     /// The overlay object at PATH below "Canvas", shown or hidden; throws when it is missing.
     engine::Object& overlayObject(const std::string& path) const;
+    bool sound_on_ = true;
     void showOverlayObject(const std::string& path, bool flag);
 public:
 };

@@ -9,10 +9,14 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/clip_player.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/render/text_mesh.h"
+#include "engine/store/key_value_store.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/fix_aspect_for_2d_camera.h"
 #include "game/flow/main_code.h"
@@ -29,6 +33,8 @@ constexpr const char* kButtonFinger = "ViewArea/ButtonFinger";
 constexpr const char* kButtonHide = "ViewArea/ButtonHide";
 constexpr const char* kButtonFull = "ViewArea/ButtonFull";
 constexpr const char* kSettingsPanel = "ViewArea/Settings";
+constexpr const char* kSoundButton = "ViewArea/Settings/Panel/ButtonSound";
+constexpr const char* kPrivacyAddress = "ViewArea/Settings/Panel/Address";
 
 constexpr float kCrossFadeSeconds = 0.3f;
 
@@ -232,9 +238,22 @@ void MainCode::pushedPP0Button() {
     // Only web addresses leave the game, and never through a shell (the launcher's rule too).
     switch (openWebAddress(world(), url)) {
         case OpenResult::Refused: log("### privacy policy address refused"); break;
-        case OpenResult::Failed: log("### privacy policy page could not be opened"); break;
-        case OpenResult::Opened: break;
+        case OpenResult::Failed:
+            log("### privacy policy page could not be opened");
+            showPrivacyAddress("Open in a browser: " + url);
+            break;
+        // A browser that is started may still fail to come up: the address shows either way.
+        case OpenResult::Opened: showPrivacyAddress("Opening " + url); break;
     }
+}
+
+void MainCode::showPrivacyAddress(const std::string& text) {
+    engine::Object& line = overlayObject(kPrivacyAddress);
+    engine::need(line.getComponent<engine::Text>())->text = text;
+    line.setActive(true);
+    cancelInvoke("hidePrivacyAddress");
+    invoke("hidePrivacyAddress", kPrivacyAddressSeconds,
+           [this] { engine::guarded([&] { overlayObject(kPrivacyAddress).setActive(false); }); });
 }
 
 void MainCode::pushedFullButton() { full = true; }
@@ -246,6 +265,20 @@ void MainCode::pushedHideButton() {
     hide = !hide;
     showStage(true, current_stage);
     hideUIButton();
+}
+
+void MainCode::pushedSoundButton() {
+    sound_on_ = !sound_on_;
+    world().store().setInt(kPrefSound, sound_on_ ? 1 : 0);
+    world().system<engine::AudioSystem>().setMuted(!sound_on_);
+    showSoundSetting();
+}
+
+void MainCode::showSoundSetting() {
+    // A speaker on blue while sound plays, crossed out on grey while it is off.
+    engine::Image& image = *engine::need(overlayObject(kSoundButton).getComponent<engine::Image>());
+    image.icon = sound_on_ ? "sound" : "sound_off";
+    image.backdrop = sound_on_ ? glm::vec4(0.2f, 0.47f, 0.95f, 1.0f) : glm::vec4(0.55f, 0.58f, 0.66f, 1.0f);
 }
 
 void MainCode::bindOverlayHandlers() {
@@ -263,6 +296,7 @@ void MainCode::bindOverlayHandlers() {
         {"pushedRetryButton", &MainCode::pushedRetryButton},
         {"pushedFingerButton", &MainCode::pushedFingerButton},
         {"pushedHideButton", &MainCode::pushedHideButton},
+        {"pushedSoundButton", &MainCode::pushedSoundButton},
     };
     for (const Handler& h : kHandlers) {
         // A missing overlay piece ends the handler where it fails; the tap goes on as a stroke.

@@ -271,3 +271,37 @@ TEST(PhysicsBody, MeshColliderStaticAndConvexOnAMovingBody) {
 }
 
 }  // namespace
+
+// A piece thrown down onto a plate 0.05 thick: whether it passes through depends on its size,
+// its speed and how it is tested for contact.
+struct ThrowCase {
+    const char* name;
+    float halfSize;
+    float speed;
+    int mode;  // CollisionDetection
+    bool stopped;
+};
+
+class ThrownPiece : public ::testing::TestWithParam<ThrowCase> {};
+
+TEST_P(ThrownPiece, MeetsTheThinPlateUnlessNothingSweepsIt) {
+    const ThrowCase c = GetParam();
+    PhysicsScene s;
+    const std::string size = std::to_string(2.0f * c.halfSize);
+    s.load(R"({"objects":[{"name":"plate","position":[0,0,0],"components":[{"class":"BoxCollider","size":[6,0.05,4]}]},
+        {"name":"piece","position":[0,3,0],"components":[{"class":"Rigidbody","useGravity":false,"collisionDetection":)" +
+           std::to_string(c.mode) + R"(},{"class":"BoxCollider","size":[)" + size + "," + size + "," + size + "]}]}]}");
+    s.frames(1);
+    s.body("piece").setVelocity(glm::vec3(0.0f, -c.speed, 0.0f));
+    s.seconds(1.0f);
+    EXPECT_EQ(s.obj("piece").transform().position().y > 0.0f, c.stopped) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ThrownPiece,
+    ::testing::Values(ThrowCase{"SmallFastSweptByDefault", 0.05f, 40.0f, 0, true},
+                      ThrowCase{"SmallFastDiscretePassesThrough", 0.05f, 40.0f, 1, false},
+                      ThrowCase{"LargeAtAStagesSpeedMeetsItDiscrete", 0.3f, 12.0f, 0, true},
+                      ThrowCase{"LargeAndTooFastNeedsContinuous", 0.3f, 60.0f, 2, true},
+                      ThrowCase{"LargeAndTooFastDiscretePassesThrough", 0.3f, 60.0f, 1, false}),
+    [](const auto& p) { return std::string(p.param.name); });

@@ -205,4 +205,40 @@ TEST(PhysicsContacts, MissingReferenceInCallInIsLoggedAndStepGoesOn) {
     EXPECT_EQ(log.count(log.collisions, "floor"), 1);
 }
 
+TEST(PhysicsQueries, BoxOverlapFindsTriggersWhereTheyStandNow) {
+    physics_test::PhysicsScene s;
+    s.load(R"({"objects": [
+        {"name": "near", "position": [0, 0, 0], "components": [{"class": "BoxCollider", "isTrigger": true, "size": [1, 1, 1]}]},
+        {"name": "far", "position": [3, 0, 0], "components": [{"class": "BoxCollider", "isTrigger": true, "size": [1, 1, 1]}]},
+        {"name": "solid", "position": [0, 0, 0], "components": [{"class": "BoxCollider", "size": [1, 1, 1]}]}
+    ]})");
+    s.frames(1);
+    std::vector<engine::Collider*> found;
+    auto names = [&] {
+        std::string all;
+        for (auto* c : found) all += c->object().name() + " ";
+        return all;
+    };
+    // A box whose edge stays 0.01 short of "near" finds nothing; 0.01 into it, it finds only that
+    // trigger (solids are not triggers).
+    s.physics().overlapTriggers({0, 0.61f, 0}, {1, 0.1f, 1}, glm::quat(1, 0, 0, 0), found);
+    EXPECT_EQ(names(), "");
+    s.physics().overlapTriggers({0, 0.59f, 0}, {1, 0.1f, 1}, glm::quat(1, 0, 0, 0), found);
+    EXPECT_EQ(names(), "near ");
+    // Turned by 45 degrees about z, a thin box along the diagonal reaches into the corner; unturned,
+    // the same box stays above it.
+    s.physics().overlapTriggers({0.62f, 0.62f, 0}, {0.2f, 0.05f, 1}, glm::quat(1, 0, 0, 0), found);
+    EXPECT_EQ(names(), "");
+    s.physics().overlapTriggers({0.62f, 0.62f, 0}, {0.2f, 0.05f, 1}, glm::angleAxis(0.785398f, glm::vec3(0, 0, 1)), found);
+    EXPECT_EQ(names(), "near ");
+    // Moved in this frame, before any step: met at its new place.
+    s.obj("far").transform().setPosition({0, 5, 0});
+    s.physics().overlapTriggers({0, 5, 0}, {0.1f, 0.1f, 1}, glm::quat(1, 0, 0, 0), found);
+    EXPECT_EQ(names(), "far ");
+    // A hidden trigger is met by nothing.
+    s.obj("far").setActive(false);
+    s.physics().overlapTriggers({0, 5, 0}, {0.1f, 0.1f, 1}, glm::quat(1, 0, 0, 0), found);
+    EXPECT_EQ(names(), "");
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/scene/content_library.h"
+#include "store_test_dir.h"
 
 using engine::Object;
 using engine::World;
@@ -83,7 +84,7 @@ protected:
     bool build(const std::string& text, std::string& error) {
         std::vector<std::unique_ptr<Object>> roots;
         bool ok = lib.buildFromText(world, "t.json", text, roots, error);
-        for (auto& r : roots) world.adopt(std::move(r));
+        world.adoptAll(std::move(roots));
         return ok;
     }
     void frames(int n) {
@@ -236,6 +237,94 @@ TEST_F(SceneTest, UnknownOrBrokenSceneKeepsTheCurrentOne) {
     world.loadScene("one");
     frames(1);
     EXPECT_EQ(world.sceneLoadError(), "");
+}
+
+// --- a shared base ---------------------------------------------------------------------------
+
+/// A content folder on disk with one base, "frame": a holder, a group and a probe pointing into
+/// the group.
+class SceneBaseTest : public ::testing::Test {
+protected:
+    SceneBaseTest() : lib(dir.path(), registry()) {
+        world.log().setEchoToStderr(false);
+        std::filesystem::create_directories(dir.file("bases"));
+        writeBase(kBase);
+    }
+    static constexpr const char* kBase = R"({"objects": [
+            {"name": "Holder", "components": [{"class": "Probe", "PARAM_SKIN": 1, "label": "base",
+              "objectTarget": {"ref": "group"}}]},
+            {"name": "group", "children": [{"name": "first"}]},
+            {"name": "Watcher", "components": [{"class": "Probe", "peer": {"ref": "Own"}}]}
+        ]})";
+    void writeBase(const std::string& text) { store_testing::writeBytes(dir.file("bases/frame.json"), text); }
+    bool build(const std::string& text, std::string& error) {
+        std::vector<std::unique_ptr<Object>> roots;
+        bool ok = lib.buildFromText(world, "scenes/s.json", text, roots, error);
+        world.adoptAll(std::move(roots));
+        return ok;
+    }
+    store_testing::TempDir dir;
+    World world;
+    engine::ContentLibrary lib;
+};
+
+TEST_F(SceneBaseTest, FileBuildsOnItsBaseExtendingItsObjects) {
+    std::string err;
+    ASSERT_TRUE(build(R"({"base": "frame", "objects": [
+        {"name": "group", "children": [{"name": "second"}]},
+        {"name": "Holder", "position": [2, 0, 0], "components": [{"class": "Probe", "PARAM_SKIN": 5}]},
+        {"name": "Own", "components": [{"class": "Probe", "objectTarget": {"ref": "group/first"}}]}
+    ]})", err)) << err;
+    ASSERT_EQ(world.roots().size(), 4u);  // the base's three, then the file's own
+    EXPECT_EQ(world.roots()[3]->name(), "Own");
+    Object* group = world.find("group");
+    ASSERT_EQ(group->childCount(), 2u);
+    EXPECT_EQ(group->child(0)->name(), "first");
+    EXPECT_EQ(group->child(1)->name(), "second");
+    // The file tunes the base's component in place: one probe, its other fields kept.
+    Object* holder = world.find("Holder");
+    std::vector<Probe*> probes;
+    holder->getComponents(probes);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0]->PARAM_SKIN, 5);
+    EXPECT_EQ(probes[0]->awakeSeenSkin, 5);
+    EXPECT_EQ(probes[0]->label, "base");
+    EXPECT_EQ(probes[0]->objectTarget.get(), group);
+    EXPECT_FLOAT_EQ(holder->transform().position().x, 2.0f);
+    // References cross between the two files both ways.
+    EXPECT_EQ(world.find("Own")->getComponent<Probe>()->objectTarget.get(), group->child(0));
+    EXPECT_EQ(world.find("Watcher")->getComponent<Probe>()->peer.get(), world.find("Own")->getComponent<Probe>());
+}
+
+TEST_F(SceneBaseTest, FaultsNameTheFileTheyAreIn) {
+    struct Case {
+        const char* what;
+        const char* base;  // null: the fixture's
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no such base", nullptr, R"({"base": "none", "objects": []})", "scenes/s.json: $.base: bases/none.json cannot be read"},
+        {"base name escaping the folder", nullptr, R"({"base": "../x", "objects": []})", "scenes/s.json: $.base"},
+        {"fault inside the base", R"({"objects": [{"name": "x", "components": [{"class": "Nope"}]}]})",
+         R"({"base": "frame", "objects": []})", "bases/frame.json: $.objects[0].components[0].class: unknown class"},
+        {"base naming a base", R"({"base": "frame", "objects": []})", R"({"base": "frame", "objects": []})",
+         "bases/frame.json: $: expected"},
+        {"template over a base object", nullptr, R"({"base": "frame", "objects": [{"template": "t", "name": "group"}]})",
+         "scenes/s.json: $.objects[0].template: \"group\" is an object of the base"},
+        {"dangling reference in the file", nullptr,
+         R"({"base": "frame", "objects": [{"name": "Own", "components": [{"class": "Probe", "objectTarget": {"ref": "group/zz"}}]}]})",
+         "scenes/s.json: $.objects[0].components[0].objectTarget: dangling reference"},
+        {"base missing what it refers to", nullptr, R"({"base": "frame", "objects": []})",
+         "bases/frame.json: $.objects[2].components[0].peer: dangling reference \"Own\""},
+    };
+    for (const Case& c : cases) {
+        writeBase(c.base ? c.base : kBase);
+        std::string err;
+        EXPECT_FALSE(build(c.text, err)) << c.what;
+        EXPECT_NE(err.find(c.expected), std::string::npos) << c.what << ": " << err;
+        EXPECT_TRUE(world.roots().empty()) << c.what;
+    }
 }
 
 }  // namespace

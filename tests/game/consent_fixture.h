@@ -69,7 +69,9 @@ struct Gate {
     }
     /// Presses and releases the pointer over the overlay object at PATH.
     void tap(const std::string& path) {
-        engine::Object* o = tw.world.find("KivoConsent")->findChild(path);
+        engine::Object* gateObject = tw.world.find("KivoConsent");
+        ASSERT_NE(gateObject, nullptr) << "the gate has gone";
+        engine::Object* o = gateObject->findChild(path);
         ASSERT_NE(o, nullptr) << path;
         engine::Rect r;
         ASSERT_TRUE(tw.world.system<engine::UiSystem>().rectOf(*o, r)) << path;

@@ -104,11 +104,12 @@ TEST(ConsentGate, EveryFailureLeadsOnWithinTheDeadlineStoringNothing) {
     std::vector<Clock::time_point> startedAt(gates.size());
     std::vector<double> leftAfter(gates.size(), -1.0);
     std::vector<bool> started(gates.size(), false);
-    while (std::chrono::duration<double>(Clock::now() - t0).count() < 8.0) {
+    Clock::time_point lastStart = t0;
+    while (std::chrono::duration<double>(Clock::now() - lastStart).count() < 8.0) {
         bool all = true;
         for (std::size_t i = 0; i < gates.size(); ++i) {
             if (leftAfter[i] >= 0.0) continue;
-            if (!started[i]) startedAt[i] = Clock::now();
+            if (!started[i]) startedAt[i] = lastStart = Clock::now();
             started[i] = true;
             gates[i]->tw.frames(1);
             if (gates[i]->left()) leftAfter[i] = std::chrono::duration<double>(Clock::now() - startedAt[i]).count();
@@ -174,8 +175,8 @@ TEST(ConsentGate, InTheEditorAMessageIsSettledAsConsentWithoutTheDialog) {
 
 TEST(ConsentGate, TheErrorDialogBlocksTapsOnlyWhileShownAndRetryAsksAgain) {
     testing_support::LocalHttpServer server;
-    server.reply("/slow", 200, R"({"message": ""})", 300);
-    Gate g(server.url("/slow"));
+    server.reply("/now", 200, R"({"message": ""})");
+    Gate g(server.url("/hang"));  // the first request stays unanswered
     g.open();
     engine::Object* errorObject = g.tw.world.find("ErrorDialog");
     ASSERT_NE(errorObject, nullptr);
@@ -186,11 +187,15 @@ TEST(ConsentGate, TheErrorDialogBlocksTapsOnlyWhileShownAndRetryAsksAgain) {
     error->Show();
     EXPECT_TRUE(group->blocksRaycasts);
     g.tw.frames(30);
+    ASSERT_FALSE(g.left());
+    g.tw.world.application().settings["consent.developers.0.endpoint"] = server.url("/now");
     g.tap("Canvas/ErrorDialog/SafeArea/Panel/ButtonRetry");
     EXPECT_FALSE(group->blocksRaycasts);
     ASSERT_TRUE(g.runUntil([&] { return g.left(); }));
-    EXPECT_EQ(server.seen().size(), 2u);
-    EXPECT_EQ(g.logCount("### KivoConsent 同意不要"), 1) << "only the latest request answers";
+    EXPECT_EQ(server.seen().size(), 1u);
+    EXPECT_EQ(g.logCount("### KivoConsent 同意不要"), 1);
+    for (const auto& line : g.tw.world.log().captured())
+        EXPECT_EQ(line.find("no receiver"), std::string::npos) << line;
 }
 
 TEST(ConsentGate, TheShippedSceneReadsItsDeveloperTextWithLinks) {

@@ -31,6 +31,19 @@ TEST_F(StageLoop, StageSceneWithoutStrokeCaptureFallsBackToIntro) {
     EXPECT_FLOAT_EQ(tw.world.time().timeScale, 1.0f);
 }
 
+TEST_F(StageLoop, ControllerListedBeforeTheStrokeCaptureStillFindsIt) {
+    startApp(3);
+    scenes.texts["stage3"] = R"({"objects": [
+      {"name": "GameCode", "components": [{"class": "GameCode",
+        "objectBGs": [{"ref": "BG0"}, {"ref": "BG1"}], "objectHelp": {"ref": "Help"}}]},
+      {"name": "BG0"}, {"name": "BG1"}, {"name": "Help"},
+      {"name": "HandleRayCode", "components": [{"class": "HandleRayCode"}]}]})";
+    ASSERT_TRUE(tw.world.loadSceneNow("stage3"));
+    tw.frames(2);
+    EXPECT_EQ(tw.world.sceneName(), "stage3");
+    EXPECT_FLOAT_EQ(tw.world.time().timeScale, game::GameCode::kTimeScale);
+}
+
 TEST_F(StageLoop, LaunchIntoAnotherStageResumesTheSavedOneOnce) {
     startApp(12, {{12, 1}});
     ASSERT_TRUE(tw.world.loadSceneNow("stage1"));

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_system.h"
+#include "engine/store/sqlite_store.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "../engine/store_test_dir.h"
 #include "overlay_fixture.h"
 
 using game::MainCode;
@@ -135,11 +140,75 @@ TEST(OverlayButtons, PrivacyPolicyOpensOnlyWebAddresses) {
         }
         EXPECT_TRUE(o.main->setting);  // the panel stays open
     }
-    // No launcher wired: nothing happens beyond a log line.
+}
+
+// Where no browser can be started the player still learns where the policy is: its address
+// shows under the button for a few seconds, and goes again.
+TEST(OverlayButtons, PrivacyAddressShowsForAFewSecondsWhenThePageCannotBeOpened) {
+    for (bool launcher : {false, true}) {
+        overlay_testing::Overlay o;
+        if (launcher) o.tw.world.application().openUrl = [](const std::string&) { return false; };
+        o.tw.world.application().settings["privacy_policy_url"] = "https://example.com/privacy";
+        o.main->pushedSettingButton();
+        EXPECT_TRUE(o.tap("ViewArea/Settings/ButtonPP"));
+        EXPECT_TRUE(o.tw.world.log().contains("### privacy policy page could not be opened"));
+        engine::Object& address = o.at("ViewArea/Settings/Panel/Address");
+        EXPECT_TRUE(address.activeSelf());
+        EXPECT_EQ(address.getComponent<engine::Text>()->text, "Open in a browser: https://example.com/privacy");
+        o.tw.frames(int(MainCode::kPrivacyAddressSeconds * 60.0f) - 10);
+        EXPECT_TRUE(address.activeSelf());
+        o.tw.frames(20);
+        EXPECT_FALSE(address.activeSelf());
+    }
+    // A refused address is not shown.
     overlay_testing::Overlay o;
-    o.tw.world.application().settings["privacy_policy_url"] = "https://example.com/privacy";
-    o.main->pushedPP0Button();
-    EXPECT_TRUE(o.tw.world.log().contains("### privacy policy page could not be opened"));
+    o.tw.world.application().settings["privacy_policy_url"] = "file:///etc/passwd";
+    EXPECT_TRUE(o.tap("ViewArea/Settings/ButtonPP"));
+    EXPECT_FALSE(o.at("ViewArea/Settings/Panel/Address").activeSelf());
+}
+
+// The sound switch in the settings panel mutes everything and survives a relaunch: it is kept
+// in the saved store under a key of its own, beside the progress.
+TEST(OverlayButtons, SoundSwitchMutesAndIsRememberedAcrossLaunches) {
+    store_testing::TempDir dir;
+    engine::Log log;
+    std::string error;
+    auto launch = [&](auto&& body) {
+        auto saved = engine::SqliteStore::open(dir.file("progress.db"), log, error);
+        ASSERT_TRUE(saved) << error;
+        overlay_testing::Overlay o(1080, 2340, overlay_testing::kOverlayScene, saved.get());
+        body(o, *saved);
+        o.tw.world.shutdown();
+    };
+    auto looks = [](overlay_testing::Overlay& o) {
+        return o.at("ViewArea/Settings/Panel/ButtonSound").getComponent<engine::Image>()->icon;
+    };
+    launch([&](overlay_testing::Overlay& o, engine::KeyValueStore& saved) {
+        // A first launch plays sound.
+        EXPECT_FALSE(saved.hasKey(MainCode::kPrefSound));
+        EXPECT_FALSE(o.tw.world.system<engine::AudioSystem>().muted());
+        EXPECT_EQ(looks(o), "sound");
+        o.main->pushedSettingButton();
+        EXPECT_TRUE(o.tap("ViewArea/Settings/Panel/ButtonSound"));
+        EXPECT_TRUE(o.tw.world.system<engine::AudioSystem>().muted());
+        EXPECT_EQ(looks(o), "sound_off");
+        o.tw.frames(1);
+    });
+    launch([&](overlay_testing::Overlay& o, engine::KeyValueStore& saved) {
+        EXPECT_EQ(saved.getInt(MainCode::kPrefSound, -1), 0);
+        EXPECT_TRUE(o.tw.world.system<engine::AudioSystem>().muted());
+        EXPECT_EQ(looks(o), "sound_off");
+        // The progress keys are as they always were.
+        EXPECT_EQ(saved.getInt("data_active_count", 0), 2);
+        EXPECT_TRUE(o.tap("ViewArea/Settings/Panel/ButtonSound"));
+        EXPECT_FALSE(o.tw.world.system<engine::AudioSystem>().muted());
+        o.tw.frames(1);
+    });
+    launch([&](overlay_testing::Overlay& o, engine::KeyValueStore& saved) {
+        EXPECT_EQ(saved.getInt(MainCode::kPrefSound, -1), 1);
+        EXPECT_FALSE(o.tw.world.system<engine::AudioSystem>().muted());
+        EXPECT_EQ(looks(o), "sound");
+    });
 }
 
 }  // namespace

@@ -35,7 +35,10 @@ inline const char* kOverlayScene = R"({"objects": [
       {"name": "ButtonFull", "active": false, "components": [{"class": "Image"}, {"class": "Button", "onClick": "MainCode.pushedFullButton"}]},
       {"name": "Settings", "active": false, "children": [
         {"name": "ButtonClose", "components": [{"class": "Image"}, {"class": "Button", "onClick": "MainCode.pushedCloseButton"}]},
-        {"name": "ButtonPP", "components": [{"class": "Image"}, {"class": "Button", "onClick": "MainCode.pushedPP0Button"}]}]}]}]},
+        {"name": "ButtonPP", "components": [{"class": "Image"}, {"class": "Button", "onClick": "MainCode.pushedPP0Button"}]},
+        {"name": "Panel", "children": [
+          {"name": "ButtonSound", "components": [{"class": "Image", "icon": "sound"}, {"class": "Button", "onClick": "MainCode.pushedSoundButton"}]},
+          {"name": "Address", "active": false, "components": [{"class": "Text"}]}]}]}]}]},
   {"name": "Stage", "position": [0.5, 0, 2], "children": [{"name": "text", "components": [{"class": "TextMesh"}]}]},
   {"name": "Start"},
   {"name": "Logo", "active": false, "children": [
@@ -49,11 +52,13 @@ inline const char* kOverlayScene = R"({"objects": [
 
 /// A world with the overlay scene loaded on a screen of WIDTH x HEIGHT and its first frame run.
 struct Overlay {
-    explicit Overlay(int width = 1080, int height = 2340, const char* scene = kOverlayScene) {
+    /// STORE, when given, stands for the player's saved store (a relaunch uses the same one).
+    explicit Overlay(int width = 1080, int height = 2340, const char* scene = kOverlayScene,
+                     engine::KeyValueStore* saved = nullptr) {
         // The sizes are class-wide: every test starts from a fresh launch's values.
         game::FixAspectFor2DCamera::camera_orthographic_size = 5.0f;
         game::FixAspectFor2DCamera::camera_orthographic_size_width = 2.8f;
-        tw.world.setStore(&store);
+        tw.world.setStore(saved ? saved : &store);
         tw.world.screen().width = width;
         tw.world.screen().height = height;
         tw.world.application().contentDir = STROKEFALL_SOURCE_DIR "/content";

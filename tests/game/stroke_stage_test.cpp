@@ -104,4 +104,52 @@ TEST_F(StrokeStage, MarkingShowsTheSecondMaterialAndTouchingTwicePlaysOnce) {
     EXPECT_EQ(look->material().color, block(2).materials[1].color);
 }
 
+// --- the stroke marks exactly what its drawn ribbon crosses ----------------------------------
+
+// Blocks are 1 wide at y = 0; the ribbon reaches 0.1 to each side of the finger's path (12.8
+// pixels on the 720x1280 screen). A line along the blocks' top edge, GAP above the ribbon's edge.
+class RibbonEdge : public StrokeStage, public ::testing::WithParamInterface<float> {};
+
+TEST_P(RibbonEdge, MarksTheBlocksOnlyWhenTheRibbonReachesThem) {
+    const float gap = GetParam();
+    const float y = 0.5f + builder->ribbonHalfWidth() + gap;
+    drag({-2.9f, y}, {0.9f, y});
+    const int expected = gap < 0.0f ? 1 : 0;
+    EXPECT_EQ(block(0).status, expected) << "gap " << gap;
+    EXPECT_EQ(block(1).status, expected) << "gap " << gap;
+    EXPECT_EQ(block(2).status, 0);
+    release({0.9f, y});
+    EXPECT_EQ(block(0).status, 2 * expected);
+}
+
+// 2.5 px into the blocks, 2.5 px clear, and 19 px clear (once wrongly broken by the tip's wider
+// reach).
+INSTANTIATE_TEST_SUITE_P(Gaps, RibbonEdge, ::testing::Values(-0.02f, 0.02f, 0.15f));
+
+TEST_F(StrokeStage, LineInsideOneBlockOfATouchingRowBreaksOnlyThatBlock) {
+    block(0).object().transform().setPosition({-1.0f, 0.0f, 0.0f});
+    block(2).object().transform().setPosition({1.0f, 0.0f, 0.0f});
+    tw.frames(2);
+    // 0.15 from the edge it shares with block 2: the ribbon stays 0.05 inside block 1.
+    drag({0.35f, -0.4f}, {0.35f, 0.4f});
+    release({0.35f, 0.4f});
+    EXPECT_EQ(block(0).status, 0);
+    EXPECT_EQ(block(1).status, 2);
+    EXPECT_EQ(block(2).status, 0);
+}
+
+TEST_F(StrokeStage, FastStrokeBreaksWhatItsRibbonCrossesBetweenTwoFrames) {
+    press({-2.9f, 0.0f});
+    hold({2.9f, 0.0f});  // one frame's jump across the whole row
+    release({2.9f, 0.0f});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(block(i).status, 2) << i;
+}
+
+TEST_F(StrokeStage, TapShowsNoRibbonAndBreaksNothing) {
+    press({0.0f, 0.0f});
+    release({0.0f, 0.0f});
+    EXPECT_EQ(block(1).status, 0);
+    EXPECT_EQ(ray->count, 1);
+}
+
 }  // namespace

@@ -44,16 +44,16 @@ public:
         server_.Get("/big", [bigBytes](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(bigBytes, 'x'), "application/json");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LocalHttpServer() {
         stopping_ = true;
-        server_.stop();
-        thread_.join();
+        if (thread_.joinable()) {
+            server_.stop();
+            thread_.join();
+        }
     }
     /// Answers PATH with STATUS and BODY after DELAY_MS; records the request targets it saw.
+    /// Routes are added before the server starts (at the first `url`).
     void reply(const std::string& path, int status, std::string body, int delayMs = 0) {
         server_.Get(path, [this, status, body, delayMs](const httplib::Request& req, httplib::Response& res) {
             {
@@ -70,10 +70,20 @@ public:
         std::lock_guard<std::mutex> lock(seenMutex_);
         return seen_;
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int port() const { return port_; }
+    /// The address of PATH; the first call starts the server.
+    std::string url(const std::string& path) {
+        start();
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
 private:
+    void start() {
+        if (thread_.joinable()) return;
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     static std::string query(const httplib::Request& req) {
         std::string q;
         for (auto& [k, v] : req.params) q += (q.empty() ? "" : "&") + k + "=" + v;

@@ -29,7 +29,7 @@ public:
         std::vector<std::unique_ptr<engine::Object>> roots;
         std::string error;
         ASSERT_TRUE(library_.buildFromText(world, "test.json", sceneJson, roots, error)) << error;
-        for (auto& r : roots) world.adopt(std::move(r));
+        world.adoptAll(std::move(roots));
     }
     /// Registers a template from text, for prefab fields that name it.
     void addTemplate(const std::string& name, const std::string& json) {

@@ -43,6 +43,8 @@ void SdlBackend::close() {
     context_ = nullptr;
     window_ = nullptr;
     ownsVideo_ = false;
+    kept_ = 0;  // went with the context
+    keptSize_ = glm::ivec2(0);
 }
 
 bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, int samples, std::string& error) {
@@ -261,10 +263,45 @@ void SdlBackend::readBack() {
     frameH_ = size.y;
 }
 
+// The frame goes into a pixel buffer: the driver copies it there when it can, and the frame is
+// only mapped into memory when a screenshot is written.
+void SdlBackend::keepOnGraphicsSide() {
+    const glm::ivec2 size = drawableSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    const auto bytes = GLsizeiptr(std::size_t(size.x) * std::size_t(size.y) * 4);
+    if (!kept_) glGenBuffers(1, &kept_);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, kept_);
+    if (size != keptSize_) glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    keptSize_ = size;
+}
+
+bool SdlBackend::readKept() {
+    if (!kept_ || keptSize_.x <= 0 || keptSize_.y <= 0) return false;
+    const std::size_t row = std::size_t(keptSize_.x) * 4;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, kept_);
+    const auto* bottomUp = static_cast<const std::uint8_t*>(
+        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(row * std::size_t(keptSize_.y)), GL_MAP_READ_BIT));
+    if (bottomUp) {
+        frame_.resize(row * std::size_t(keptSize_.y));
+        for (int y = 0; y < keptSize_.y; ++y)
+            std::memcpy(&frame_[std::size_t(y) * row], bottomUp + std::size_t(keptSize_.y - 1 - y) * row, row);
+        for (std::size_t i = 3; i < frame_.size(); i += 4) frame_[i] = 255;
+        frameW_ = keptSize_.x;
+        frameH_ = keptSize_.y;
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    return bottomUp != nullptr;
+}
+
 void SdlBackend::endFrame(World& world) {
     if (!window_) return;
     if (world.frameDrawn()) {
         if (capture_) readBack();
+        else if (keepLast_) keepOnGraphicsSide();
         SDL_GL_SwapWindow(win(window_));
     }
     const int target = world.time().targetFrameRate;
@@ -295,6 +332,7 @@ bool SdlBackend::lastFrame(std::vector<std::uint8_t>& rgba, int& width, int& hei
 }
 
 bool SdlBackend::saveScreenshot(const std::string& pngPath, std::string* error) {
+    if (frame_.empty() && keepLast_) readKept();
     if (frame_.empty()) {
         if (!window_) {
             if (error) *error = "no window to read from";

@@ -48,8 +48,11 @@ public:
     void endFrame(World& world) override;
     bool headless() const override { return false; }
 
-    /// Keeps a copy of each frame as drawn, before it is presented (for screenshots).
+    /// Keeps a copy of each frame as drawn, before it is presented, in memory (`lastFrame`).
     void setCaptureFrames(bool on) { capture_ = on; }
+    /// Keeps the last frame drawn on the graphics side only (a copy in a buffer of the driver's,
+    /// with no wait and no copy into memory); `saveScreenshot` reads that one frame back.
+    void setKeepLastFrame(bool on) { keepLast_ = on; }
     /// Writes the last captured frame (or, without one, what is drawn now) to a PNG file; false
     /// with the reason.
     bool saveScreenshot(const std::string& pngPath, std::string* error = nullptr);
@@ -62,12 +65,17 @@ private:
     bool tryOpen(const SdlWindowOptions& options, bool esDriver, int samples, std::string& error);
     void close();
     void readBack();
+    void keepOnGraphicsSide();
+    bool readKept();
     void handleEvent(World& world, const void* event);
 
     void* window_ = nullptr;
     void* context_ = nullptr;
     bool ownsVideo_ = false;
     bool capture_ = false;
+    bool keepLast_ = false;
+    unsigned kept_ = 0;  // pixel buffer holding the last frame drawn (keepLast_)
+    glm::ivec2 keptSize_{0};
     std::vector<std::uint8_t> frame_;
     int frameW_ = 0, frameH_ = 0;
     std::uint64_t lastBegin_ = 0;
