@@ -7,6 +7,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/world.h"
+#include "engine/scene/json_limits.h"
 
 namespace engine {
 
@@ -60,33 +61,59 @@ private:
     std::string error_;
 };
 
-bool readVec(const json& j, float* out, int n) {
+/// N numbers into OUT; false when J is not an array of N numbers, with ERR set when one of them
+/// is out of range.
+bool readVec(const json& j, float* out, int n, std::string& err) {
     if (!j.is_array() || static_cast<int>(j.size()) != n) return false;
-    for (int i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
+    for (int i = 0; i < n; ++i)
+        if (!readContentNumber(j[i], out[i], err)) {
+            if (!err.empty()) err = "[" + std::to_string(i) + "]: " + err;
+            return false;
+        }
+    return true;
+}
+
+/// A rotation as Euler degrees [x, y, z] or a quaternion [x, y, z, w] of some length.
+bool readRotation(const json& j, glm::quat& out, std::string& err) {
+    glm::vec3 e;
+    glm::vec4 q;
+    if (readVec(j, &e.x, 3, err)) {
+        out = quatFromEulerDegrees(e);
+        return true;
     }
+    if (!err.empty() || !readVec(j, &q.x, 4, err)) return false;
+    if (glm::length(q) < 1e-6f) {
+        err = "a quaternion of length 0 is no rotation";
+        return false;
+    }
+    out = glm::normalize(glm::quat(q.w, q.x, q.y, q.z));
     return true;
 }
 
 bool Builder::transform(Object& o, const json& j, const std::string& at) {
     Transform& t = o.transform();
+    std::string why;
     if (auto it = j.find("position"); it != j.end()) {
         glm::vec3 p;
-        if (!readVec(*it, &p.x, 3)) return fail(at + ".position", "expected [x, y, z]");
+        if (!readVec(*it, &p.x, 3, why)) return fail(at + ".position", why.empty() ? "expected [x, y, z]" : why);
         t.setLocalPosition(p);
     }
     if (auto it = j.find("rotation"); it != j.end()) {
-        glm::vec4 q;
-        glm::vec3 e;
-        if (readVec(*it, &e.x, 3)) t.setLocalRotation(quatFromEulerDegrees(e));
-        else if (readVec(*it, &q.x, 4)) t.setLocalRotation(glm::normalize(glm::quat(q.w, q.x, q.y, q.z)));
-        else return fail(at + ".rotation", "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
+        glm::quat q;
+        if (!readRotation(*it, q, why))
+            return fail(at + ".rotation",
+                        why.empty() ? "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]" : why);
+        t.setLocalRotation(q);
     }
     if (auto it = j.find("scale"); it != j.end()) {
         glm::vec3 s;
-        if (it->is_number()) s = glm::vec3(it->get<float>());
-        else if (!readVec(*it, &s.x, 3)) return fail(at + ".scale", "expected a number or [x, y, z]");
+        if (it->is_number()) {
+            float u = 0.0f;
+            if (!readContentNumber(*it, u, why)) return fail(at + ".scale", why);
+            s = glm::vec3(u);
+        } else if (!readVec(*it, &s.x, 3, why)) {
+            return fail(at + ".scale", why.empty() ? "expected a number or [x, y, z]" : why);
+        }
         t.setLocalScale(s);
     }
     return true;
@@ -258,6 +285,10 @@ bool readReferencePath(const json& j, std::string& path, std::string& err) {
     return true;
 }
 
+bool numbersWithin(const json& j, double lo, double hi, std::string& err) {
+    return engine::numbersWithin(j, lo, hi, err);
+}
+
 bool readArray(const json& j, std::size_t& size, std::string& err) {
     if (!j.is_array()) {
         err = "expected an array";
@@ -294,30 +325,16 @@ CODEC(int, "an integer", {
     out = static_cast<int>(v);
     return true;
 })
-CODEC(float, "a number", {
-    if (!j.is_number()) return false;
-    out = j.get<float>();
-    return true;
-})
+CODEC(float, "a number", { return readContentNumber(j, out, err); })
 CODEC(std::string, "a string", {
     if (!j.is_string()) return false;
     out = j.get<std::string>();
     return true;
 })
-CODEC(glm::vec2, "[x, y]", { return readVec(j, &out.x, 2); })
-CODEC(glm::vec3, "[x, y, z]", { return readVec(j, &out.x, 3); })
-CODEC(glm::vec4, "[x, y, z, w] (a colour is [r, g, b, a])", { return readVec(j, &out.x, 4); })
-CODEC(glm::quat, "Euler degrees [x, y, z] or a quaternion [x, y, z, w]", {
-    glm::vec3 e;
-    glm::vec4 q;
-    if (readVec(j, &e.x, 3)) {
-        out = quatFromEulerDegrees(e);
-        return true;
-    }
-    if (!readVec(j, &q.x, 4)) return false;
-    out = glm::normalize(glm::quat(q.w, q.x, q.y, q.z));
-    return true;
-})
+CODEC(glm::vec2, "[x, y]", { return readVec(j, &out.x, 2, err); })
+CODEC(glm::vec3, "[x, y, z]", { return readVec(j, &out.x, 3, err); })
+CODEC(glm::vec4, "[x, y, z, w] (a colour is [r, g, b, a])", { return readVec(j, &out.x, 4, err); })
+CODEC(glm::quat, "Euler degrees [x, y, z] or a quaternion [x, y, z, w]", { return readRotation(j, out, err); })
 CODEC(Prefab, "{\"template\": \"name\"} or null", {
     if (j.is_null()) {
         out.reset();
@@ -404,6 +421,10 @@ bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, c
         error = fileLabel + ": not valid JSON";
         return false;
     }
+    if (std::string why; !checkJsonNesting(doc, why)) {
+        error = fileLabel + ": " + why;
+        return false;
+    }
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
         error = fileLabel + ": $: expected {\"objects\": [...]}";
         return false;
@@ -485,6 +506,10 @@ Prefab ContentLibrary::addTemplateFromText(const std::string& name, const std::s
     const std::string file = "templates/" + name + ".json";
     if (doc.is_discarded()) {
         error = file + ": not valid JSON";
+        return nullptr;
+    }
+    if (std::string why; !checkJsonNesting(doc, why)) {
+        error = file + ": " + why;
         return nullptr;
     }
     if (!doc.is_object() || !doc.contains("object") || doc.size() != 1) {

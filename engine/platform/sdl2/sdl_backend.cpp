@@ -116,6 +116,10 @@ glm::ivec2 SdlBackend::drawableSize() const {
     return {w, h};
 }
 
+void SdlBackend::resize(int width, int height) {
+    if (window_) SDL_SetWindowSize(win(window_), std::max(1, width), std::max(1, height));
+}
+
 void SdlBackend::handleEvent(World& world, const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     const glm::ivec2 px = drawableSize();

@@ -60,6 +60,9 @@ public:
     bool lastFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
     /// Drawable size in pixels (larger than the window on high-density screens).
     glm::ivec2 drawableSize() const;
+    /// Asks for a window of WIDTH x HEIGHT points, as a player dragging its border would; the
+    /// world sees the new size from the next frame on.
+    void resize(int width, int height);
 
 private:
     bool tryOpen(const SdlWindowOptions& options, bool esDriver, int samples, std::string& error);
