@@ -176,8 +176,6 @@ int main(int argc, char** argv) {
         return faults.empty() ? 0 : 1;
     }
 
-    content.preloadInBackground();  // parsed while the store opens and the entry scene is built
-
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec) {

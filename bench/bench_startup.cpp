@@ -39,11 +39,6 @@ void toFirstPhysicsStep(benchmark::State& state) {
     long frames = 0;
     for (auto _ : state) {
         {
-            // As the entry point does: the content first, parsed on its own thread meanwhile.
-            engine::ComponentRegistry registry;
-            game::registerAllComponents(registry);
-            engine::ContentLibrary content(contentDir, registry);
-            content.preloadInBackground();
             engine::World world;
             world.log().setEchoToStderr(false);
             world.log().attachFile(dir + "/data/strokefall.log");
@@ -60,6 +55,9 @@ void toFirstPhysicsStep(benchmark::State& state) {
                 break;
             }
             world.setStore(store.get());
+            engine::ComponentRegistry registry;
+            game::registerAllComponents(registry);
+            engine::ContentLibrary content(contentDir, registry);
             world.setSceneSource(&content);
             engine::HeadlessBackend backend;
             world.setBackend(&backend);

@@ -2,11 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -405,78 +402,16 @@ static bool validName(const std::string& name) {
     return true;
 }
 
-namespace {
-
-struct FileStamp {
-    bool ok = false;
-    long long stamp = 0;
-    long long size = 0;
-};
-
-FileStamp stampOf(const std::string& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return {};
-    return {true, static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
-            static_cast<long long>(st.st_size)};
-}
-
-}  // namespace
-
-// The parsing thread's results: written by it alone until `done`, read by the library after.
-struct ContentLibrary::Preload {
-    std::thread thread;
-    std::atomic<bool> done{false};
-    std::vector<std::pair<std::string, Document>> parsed;
-    ~Preload() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
-void ContentLibrary::preloadInBackground() {
-#ifndef __EMSCRIPTEN__
-    if (preload_) return;
-    preload_ = std::make_unique<Preload>();
-    Preload* p = preload_.get();
-    const std::string dir = dir_;
-    p->thread = std::thread([p, dir] {
-      try {
-        // Templates first: they are the bulk of what the first stage builds.
-        for (const char* folder : {"templates", "bases", "scenes"}) {
-            std::error_code ec;
-            for (const auto& entry : std::filesystem::directory_iterator(dir + "/" + folder, ec)) {
-                if (entry.path().extension() != ".json") continue;
-                const std::string path = std::string(folder) + "/" + entry.path().filename().string();
-                const FileStamp st = stampOf(dir + "/" + path);
-                std::string text;
-                if (!st.ok || !readFile(dir + "/" + path, text)) continue;
-                auto doc = std::make_shared<json>(json::parse(text, nullptr, false));
-                if (!doc->is_discarded()) p->parsed.emplace_back(path, Document{doc, st.stamp, st.size});
-            }
-        }
-      } catch (...) {
-        // Out of memory, say: what is not preloaded is parsed when it is needed.
-      }
-        p->done.store(true, std::memory_order_release);
-    });
-#endif
-}
-
-void ContentLibrary::takePreloaded() {
-    if (!preload_ || !preload_->done.load(std::memory_order_acquire)) return;
-    preload_->thread.join();
-    for (auto& [path, doc] : preload_->parsed) documents_.emplace(path, std::move(doc));  // a newer read stays
-    preload_.reset();
-}
-
 std::shared_ptr<const json> ContentLibrary::document(const std::string& path, Read& outcome) {
-    takePreloaded();
     const std::string file = dir_ + "/" + path;
-    const FileStamp st = stampOf(file);
-    if (!st.ok) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
         outcome = Read::Unreadable;
         return nullptr;
     }
-    if (auto it = documents_.find(path); it != documents_.end() && it->second.stamp == st.stamp && it->second.size == st.size) {
+    const long long stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const long long size = static_cast<long long>(st.st_size);
+    if (auto it = documents_.find(path); it != documents_.end() && it->second.stamp == stamp && it->second.size == size) {
         outcome = Read::Ok;
         return it->second.json;
     }
@@ -491,7 +426,7 @@ std::shared_ptr<const json> ContentLibrary::document(const std::string& path, Re
         return nullptr;
     }
     outcome = Read::Ok;
-    documents_[path] = Document{doc, st.stamp, st.size};
+    documents_[path] = Document{doc, stamp, size};
     return doc;
 }
 

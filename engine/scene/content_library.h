@@ -37,12 +37,6 @@ public:
     /// Reads a whole file; false when it cannot be read.
     static bool readFile(const std::string& path, std::string& out);
 
-    /// Starts reading and parsing every template, base and scene file on a thread of its own,
-    /// so that the first stage finds them parsed instead of parsing them in its frame. Files are
-    /// taken from it as they are needed once it has finished; until then they are parsed here.
-    /// Does nothing where the platform has no threads (the browser).
-    void preloadInBackground();
-
 private:
     class JsonTemplate;
     enum class Read { Ok, Unreadable, NotJson };
@@ -62,9 +56,6 @@ private:
         long long size = 0;
     };
     std::map<std::string, Document> documents_;
-    struct Preload;
-    std::unique_ptr<Preload> preload_;
-    void takePreloaded();
     std::map<std::string, Prefab> templates_;
     std::vector<std::string> loadingTemplates_;  // guards against templates that include themselves
 };

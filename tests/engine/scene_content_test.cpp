@@ -413,23 +413,3 @@ TEST_F(SceneBaseTest, AKeptSceneIsReadAgainOnceItsFileChanges) {
     EXPECT_FALSE(lib.build(world, "s", roots, err));
     EXPECT_NE(err.find("scenes/s.json: cannot be read"), std::string::npos) << err;
 }
-
-// Parsed ahead on a thread of its own or here when needed, a scene builds the same; a file that
-// changes after the parsing thread read it is read again.
-TEST_F(SceneBaseTest, PreloadedFilesBuildTheSameAndAChangeStillShows) {
-    std::filesystem::create_directories(dir.file("scenes"));
-    store_testing::writeBytes(dir.file("scenes/s.json"), R"({"base": "frame", "objects": [{"name": "Own", "components": [{"class": "Probe"}]}]})");
-    lib.preloadInBackground();
-    for (int i = 0; i < 200; ++i) {
-        std::vector<std::unique_ptr<Object>> roots;
-        std::string err;
-        ASSERT_TRUE(lib.build(world, "s", roots, err)) << err;
-        ASSERT_EQ(roots.size(), 4u);
-        ASSERT_EQ(roots.back()->name(), "Own");
-    }
-    store_testing::writeBytes(dir.file("scenes/s.json"), R"({"base": "frame", "objects": [{"name": "Own", "layer": 5, "components": [{"class": "Probe"}]}]})");
-    std::vector<std::unique_ptr<Object>> roots;
-    std::string err;
-    ASSERT_TRUE(lib.build(world, "s", roots, err)) << err;
-    EXPECT_EQ(roots.back()->layer(), 5);
-}
