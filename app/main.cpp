@@ -14,15 +14,18 @@
 #include "app/replay.h"
 #include "app/url_opener.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/headless/headless_backend.h"
 #include "engine/scene/content_check.h"
 #include "engine/scene/content_library.h"
 #include "engine/scene/settings_file.h"
+#include "engine/store/data_dir_lock.h"
 #include "engine/store/key_value_store.h"
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
 #include "game/known_settings.h"
+#include "game/stages/stage_scene_check.h"
 #include "tools/commands.h"
 #ifndef __EMSCRIPTEN__
 #include "tools/editor/editor_app.h"
@@ -70,8 +73,20 @@ void checkSettingsFile(const std::string& file, const engine::ContentLibrary& co
                           [&](const std::string& scene) { return content.has(scene); }, report);
 }
 
-int dumpStore(engine::KeyValueStore& store) {
-    store.forEach([](const std::string& key, engine::KeyValueStore::Type type, int i, const std::string& s) {
+// A second game on the same data folder stops with this status, having touched nothing.
+constexpr int kExitAlreadyRunning = 3;
+
+/// Prints every saved key. Reads the store as it is, while a game may be playing on it: takes
+/// no lock, creates nothing and writes nothing (not even the log file).
+int dumpStore(const std::string& dataDir) {
+    engine::Log log;
+    std::string error;
+    auto store = engine::SqliteStore::openForReading(dataDir + "/progress.db", log, error);
+    if (!store) {
+        std::cerr << "strokefall: " << error << "\n";
+        return 2;
+    }
+    store->forEach([](const std::string& key, engine::KeyValueStore::Type type, int i, const std::string& s) {
         if (type == engine::KeyValueStore::Type::Int) std::cout << key << "\tint\t" << i << "\n";
         else std::cout << key << "\tstring\t" << s << "\n";
     });
@@ -81,6 +96,7 @@ int dumpStore(engine::KeyValueStore& store) {
 /// What one run owns. In the browser it outlives main: the page's animation frames go on running
 /// the world after main has returned.
 struct Session {
+    std::unique_ptr<engine::DataDirLock> dataLock;  // held while the game runs
     engine::World world;
     engine::ComponentRegistry registry;
     std::unique_ptr<engine::ContentLibrary> content;
@@ -143,24 +159,10 @@ int main(int argc, char** argv) {
     }
 
     const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec) {
-        std::cerr << "strokefall: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
-        return 2;
-    }
+    if (opt.dumpStore) return dumpStore(dataDir);
 
     auto session = std::make_unique<Session>();
     engine::World& world = session->world;
-    world.log().attachFile(dataDir + "/strokefall.log");
-    const bool plays = !opt.dumpStore && !opt.checkContent;
-    if (plays) {
-        // Where the player's things are, first; in a window the game's own diagnostics then
-        // stay in the log file unless asked for.
-        std::cerr << "Strokefall " << STROKEFALL_VERSION << ": progress is saved in " << dataDir
-                  << "/progress.db\nThe log is kept in " << dataDir << "/strokefall.log\n";
-        if (!opt.headless && !opt.verbose) world.log().setEchoToStderr(false);
-    }
     engine::Application& appInfo = world.application();
     appInfo.version = STROKEFALL_VERSION;
     appInfo.operatingSystem = operatingSystem();
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
     if (opt.checkContent) {
         world.log().setEchoToStderr(false);
         auto faults = engine::checkAllContent(world, content);
+        for (auto& f : game::checkStageScenes(world, content)) faults.push_back(f);
         // The shipped settings must be known to the game, each of the right kind.
         engine::SettingsReport report;
         checkSettingsFile(shippedSettings, content, report);
@@ -191,6 +194,32 @@ int main(int argc, char** argv) {
         std::cout << (faults.empty() ? "content: all files load\n" : "content: faults found\n");
         return faults.empty() ? 0 : 1;
     }
+
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) {
+        std::cerr << "strokefall: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
+        return 2;
+    }
+    // Before anything in the folder is touched: the log, the store, the events.
+    switch (engine::DataDirLock::acquire(dataDir, session->dataLock, error)) {
+        case engine::DataDirLock::Result::Acquired:
+            break;
+        case engine::DataDirLock::Result::Held:
+            std::cerr << "strokefall: the game is already running with the data folder " << dataDir
+                      << (error.empty() ? "" : " (" + error + ")")
+                      << "; close it first, or give this one another --data-dir\n";
+            return kExitAlreadyRunning;
+        case engine::DataDirLock::Result::Failed:
+            std::cerr << "strokefall: " << error << "\n";
+            return 2;
+    }
+    world.log().attachFile(dataDir + "/strokefall.log");
+    // Where the player's things are, first; in a window the game's own diagnostics then stay in
+    // the log file unless asked for.
+    std::cerr << "Strokefall " << STROKEFALL_VERSION << ": progress is saved in " << dataDir
+              << "/progress.db\nThe log is kept in " << dataDir << "/strokefall.log\n";
+    if (!opt.headless && !opt.verbose) world.log().setEchoToStderr(false);
     {
         engine::SettingsReport report;
         for (const std::string& file : {shippedSettings, opt.configFile}) {
@@ -217,7 +246,6 @@ int main(int argc, char** argv) {
         std::cerr << "strokefall: " << error << "\n";
         return 2;
     }
-    if (opt.dumpStore) return dumpStore(*store);
     world.setStore(store.get());
 
     world.setSceneSource(&content);

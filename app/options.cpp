@@ -34,6 +34,15 @@ const char* usage() {
            "  --deeplink URL        open the game through a deep link, as a phone would; the\n"
            "                        query \"optout=1\" (strokefall://open?optout=1) turns off the\n"
            "                        outside services' use of the player's data\n"
+           "  --solve N             search stage N (1 to 27) headless on every core for a winning\n"
+           "                        stroke and write it as a replayable track; prints\n"
+           "                        \"solved: FILE\" or \"unsolved\"\n"
+           "  --assess N|all        print the difficulty report of stage N (1 to 27) or of every\n"
+           "                        stage as a Markdown table\n"
+           "  --out FILE            where --solve writes its track and --assess its report\n"
+           "  --seconds S           how long --solve may search, above 0 up to 86400 (default 60)\n"
+           "  --threads N           how many cores --solve and --assess use, 1 to 1024 (default\n"
+           "                        all)\n"
            "  --dump-store          print every saved key as key<TAB>type<TAB>value and exit\n"
            "  --check-content       load every scene, template and setting of the content, print\n"
            "                        the faults and exit (status 1 when there are any)\n"
@@ -115,7 +124,7 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
             std::string v;
             if (!value(v)) return false;
             if (!toInt(v.c_str(), out.threads) || out.threads < 1 || out.threads > 1024) {
-                error = "--threads needs a whole number from 1";
+                error = "--threads needs a whole number from 1 to 1024";
                 return false;
             }
         } else if (a == "--edit") {

@@ -26,7 +26,8 @@ glm::vec4 AnimationClip::sample(std::size_t i, float t, const glm::vec4* first) 
     const AnimationCurve& c = curves[i];
     const std::size_t n = c.times.size();
     auto value = [&](std::size_t k) -> const glm::vec4& { return (k == 0 && first) ? *first : c.values[k]; };
-    if (n == 1 || t <= c.times.front()) return value(0);
+    // Written so that a time that is not a number lands on the first key, never past the last.
+    if (n == 1 || !(t > c.times.front())) return value(0);
     if (t >= c.times.back()) return value(n - 1);
     // First key strictly after t; keys are few, so a binary search per curve is cheap enough.
     std::size_t hi = static_cast<std::size_t>(std::upper_bound(c.times.begin(), c.times.end(), t) - c.times.begin());
@@ -37,6 +38,8 @@ glm::vec4 AnimationClip::sample(std::size_t i, float t, const glm::vec4* first) 
 }
 
 float AnimationClip::wrap(double t) const {
+    // A running time that overflowed (a speed without bound) plays the clip's start.
+    if (!std::isfinite(t)) return loop || std::isnan(t) || t < 0.0 ? 0.0f : length;
     if (loop) {
         double m = std::fmod(t, static_cast<double>(length));
         if (m < 0.0) m += length;
@@ -47,7 +50,7 @@ float AnimationClip::wrap(double t) const {
 
 void AnimationClip::eventsBetween(double from, double to, bool includeFrom,
                                   std::vector<const AnimationEventKey*>& out) const {
-    if (events.empty() || to < from) return;
+    if (events.empty() || !(to >= from) || !std::isfinite(to) || !std::isfinite(from)) return;
     const double len = length;
     auto passed = [&](double u) { return (u > from || (includeFrom && u == from)) && u <= to; };
     if (!loop) {
@@ -55,9 +58,12 @@ void AnimationClip::eventsBetween(double from, double to, bool includeFrom,
             if (passed(e.time)) out.push_back(&e);
         return;
     }
-    double firstPass = std::floor(from / len);
-    double lastPass = std::min(std::floor(to / len), firstPass + kMaxPassesPerStep - 1);
-    for (double k = firstPass; k <= lastPass; k += 1.0) {
+    // Passes are counted, not stepped through in clip time: past 2^53 adding one pass to a
+    // time no longer changes it.
+    const double firstPass = std::floor(from / len);
+    const double passes = std::min(std::floor(to / len) - firstPass + 1.0, double(kMaxPassesPerStep));
+    for (int n = 0; n < static_cast<int>(passes); ++n) {
+        const double k = firstPass + n;
         for (const auto& e : events) {
             double u = k * len + e.time;
             if (passed(u)) out.push_back(&e);

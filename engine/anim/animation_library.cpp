@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
+#include "engine/scene/json_limits.h"
 
 namespace engine {
 
@@ -29,7 +30,22 @@ bool allowedKeys(const json& j, std::initializer_list<const char*> keys, const s
     return true;
 }
 
-bool finiteNumber(const json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+/// A number content may hold: finite and of a sane size, so that reading it as a float is exact
+/// enough and every sum of times stays finite.
+bool finiteNumber(const json& j) {
+    return j.is_number() && std::isfinite(j.get<double>()) && std::fabs(j.get<double>()) <= kMaxContentMagnitude;
+}
+
+/// J parsed from TEXT, or discarded with ERROR (prefixed by LABEL) when it is not valid JSON or
+/// nests too deep.
+bool parseJson(const std::string& text, const std::string& label, json& j, std::string& error) {
+    j = json::parse(text, nullptr, false);
+    std::string why = "not valid JSON";
+    if (!j.is_discarded() && checkJsonNesting(j, why)) return true;
+    error = label + ": " + why;
+    j = json();
+    return false;
+}
 
 bool readKey(const json& k, AnimProperty prop, float& t, glm::vec4& v, const std::string& at,
              std::string& error) {
@@ -351,12 +367,7 @@ bool AnimationLibrary::readJson(const std::string& name, json& out, std::string&
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    out = json::parse(ss.str(), nullptr, false);
-    if (out.is_discarded()) {
-        error = file + ": not valid JSON";
-        return false;
-    }
-    return true;
+    return parseJson(ss.str(), file, out, error);
 }
 
 AnimationLibrary::ClipPtr AnimationLibrary::clip(const std::string& name, std::string& error) {
@@ -390,11 +401,8 @@ AnimationLibrary::ControllerPtr AnimationLibrary::controller(const std::string& 
 
 AnimationLibrary::ClipPtr AnimationLibrary::addClipFromText(const std::string& name, const std::string& text,
                                                             std::string& error) {
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = name + ": not valid JSON";
-        return nullptr;
-    }
+    json j;
+    if (!parseJson(text, name, j, error)) return nullptr;
     ClipPtr c = parseClip(j, name, error);
     if (c) clips_[name] = c;
     return c;
@@ -403,11 +411,8 @@ AnimationLibrary::ClipPtr AnimationLibrary::addClipFromText(const std::string& n
 AnimationLibrary::ControllerPtr AnimationLibrary::addControllerFromText(const std::string& name,
                                                                         const std::string& text,
                                                                         std::string& error) {
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = name + ": not valid JSON";
-        return nullptr;
-    }
+    json j;
+    if (!parseJson(text, name, j, error)) return nullptr;
     ControllerPtr c = parseController(
         j, name, [this](const std::string& n, std::string& e) { return clip(n, e); }, error);
     if (c) controllers_[name] = c;

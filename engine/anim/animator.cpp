@@ -20,6 +20,7 @@ const std::string kNoName;
 
 void Animator::describe(FieldSet<Animator>& f) {
     f.field("speed", &Animator::speed)
+        .range(0.0, kMaxSpeed)
         .custom("controller", "controller name or object",
                 [](Animator& a, const nlohmann::json& j, BindContext&, std::string& err) {
                     if (j.is_null()) {

@@ -19,6 +19,8 @@ namespace engine {
 /// animations/ or the controller inline) and may set "speed".
 class Animator : public Component {
 public:
+    /// The fastest an animator may be set to play in content.
+    static constexpr double kMaxSpeed = 100.0;
     /// Multiplies every state's speed.
     float speed = 1.0f;
 

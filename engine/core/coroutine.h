@@ -79,6 +79,8 @@ private:
 
 /// Awaitable: suspends the routine for SECONDS of scaled time (0 means the next frame).
 struct waitSeconds {
+    // Spelled out: clang before 16 has no parenthesised aggregate initialisation.
+    explicit waitSeconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::handle h) const noexcept {

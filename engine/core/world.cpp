@@ -63,6 +63,7 @@ void World::frame(double realSeconds) {
 
     sceneChanged_ = false;
     if (!pendingScene_.empty()) performSceneLoad();
+    if (!sceneChanged_) ++framesInScene_;
     if (store_) store_->commit();
     if (behavioursDirty_) compactBehaviours();
 
@@ -189,7 +190,7 @@ Object* World::find(std::string_view name) const {
 
 void World::keepAcrossScenes(Object& object) {
     Object* root = object.root();
-    if (!survivesSceneLoads(*root)) survivors_.push_back(root);
+    if (!survivesSceneLoads(*root)) survivors_.push_back(Survivor{root, sceneName_});
 }
 
 bool World::survivesSceneLoads(const Object& root) const {
@@ -302,6 +303,17 @@ void World::performSceneLoad() {
         log_.line(sceneLoadError_);
         return;
     }
+    for (const Survivor& kept : survivors_)
+        if (kept.scene == name) {
+            log_.line("scene load refused: \"" + name + "\" is already loaded: its \"" + kept.root->name() +
+                      "\" stays across scenes, and loading it again would make a second one");
+            return;
+        }
+    const bool reloadingItself = name == sceneName_ && framesInScene_ == 0;
+    if (reloadingItself && reloadedItself_) {
+        log_.line("scene load refused: \"" + name + "\" loads itself again before running a frame, and would for ever");
+        return;
+    }
     std::vector<std::unique_ptr<Object>> fresh;
     std::string error;
     if (!sceneSource_->build(*this, name, fresh, error)) {
@@ -319,6 +331,8 @@ void World::performSceneLoad() {
     flushDestroyed();
     sceneName_ = name;
     sceneChanged_ = true;
+    framesInScene_ = 0;
+    reloadedItself_ = reloadingItself;
     adoptAll(std::move(fresh));
 }
 
@@ -338,11 +352,18 @@ void World::setPaused(bool paused) {
         if (b && b->alive() && b->awoken_ && b->isActiveAndEnabled()) b->onApplicationPause(paused);
     }
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->applicationPaused(paused);
-    if (store_) store_->commit();
+    if (store_) {
+        store_->commit();
+        // A paused game may be ended by the system without another word.
+        if (paused) store_->settle();
+    }
 }
 
 void World::shutdown() {
-    if (store_) store_->commit();
+    if (store_) {
+        store_->commit();
+        store_->settle();
+    }
 }
 
 }  // namespace engine

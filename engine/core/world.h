@@ -68,7 +68,10 @@ public:
 
     // --- scenes --------------------------------------------------------------------------
     void setSceneSource(SceneSource* source) { sceneSource_ = source; }
-    /// Requests a scene load by name; it happens at the end of the frame.
+    /// Requests a scene load by name; it happens at the end of the frame. Refused (logged):
+    /// a scene whose kept objects are still here (loading it would make second copies of
+    /// them), and a scene that reloads itself before running a frame a second time in a row
+    /// (it would do so for ever).
     void loadScene(std::string name);
     /// Loads a scene at once, outside the frame (start-up, tests). False when it failed.
     bool loadSceneNow(const std::string& name);
@@ -117,14 +120,15 @@ public:
         return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
-    /// Pause (true) or resume (false) from the platform: behaviours hear of it, the store commits.
+    /// Pause (true) or resume (false) from the platform: behaviours hear of it, the store commits
+    /// (and, on pause, settles to the disk).
     void setPaused(bool paused);
     bool paused() const { return paused_; }
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     /// Withdraws a quit request (a tool that asks before closing with unsaved work).
     void clearQuitRequest() { quitRequested_ = false; }
-    /// Commits the store; called on quit.
+    /// Commits the store and settles it to the disk; called on quit.
     void shutdown();
 
     // --- used by Object and the loaders --------------------------------------------------
@@ -158,7 +162,13 @@ private:
     SceneSource* sceneSource_ = nullptr;
 
     std::vector<std::unique_ptr<Object>> roots_;
-    std::vector<const Object*> survivors_;
+    /// A root kept across scene loads, with the scene that made it.
+    struct Survivor {
+        const Object* root;
+        std::string scene;
+        bool operator==(const Object* o) const { return root == o; }
+    };
+    std::vector<Survivor> survivors_;
     std::vector<Behaviour*> behaviours_;  // creation order; null where destroyed
     std::vector<Object*> pendingDestroy_;
     bool behavioursDirty_ = false;
@@ -169,6 +179,8 @@ private:
     std::string sceneName_;
     std::string pendingScene_;
     std::string sceneLoadError_;
+    int framesInScene_ = 0;         // frames completed since the scene now loaded came in
+    bool reloadedItself_ = false;   // that scene replaced itself before running a frame
     double fixedAccumulator_ = 0.0;
     bool paused_ = false;
     bool quitRequested_ = false;

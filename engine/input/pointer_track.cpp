@@ -5,15 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/json_limits.h"
+
 namespace engine {
 
 using json = nlohmann::json;
 
 static bool readPair(const json& j, float& a, float& b) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
-    a = j[0].get<float>();
-    b = j[1].get<float>();
-    return true;
+    std::string ignored;
+    return j.is_array() && j.size() == 2 && readContentNumber(j[0], a, ignored) && readContentNumber(j[1], b, ignored);
 }
 
 bool PointerTrack::parse(const std::string& text, PointerTrack& out, std::string& error) {

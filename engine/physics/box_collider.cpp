@@ -4,11 +4,13 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "engine/scene/json_limits.h"
+
 namespace engine {
 
 void BoxCollider::describe(FieldSet<BoxCollider>& f) {
     describeCommon(f);
-    f.field("size", &BoxCollider::size_);
+    f.field("size", &BoxCollider::size_).range(0.0, kMaxContentMagnitude);
 }
 
 void BoxCollider::setSize(const glm::vec3& s) {

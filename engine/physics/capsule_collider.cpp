@@ -4,12 +4,16 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "engine/scene/json_limits.h"
+
 namespace engine {
 
 void CapsuleCollider::describe(FieldSet<CapsuleCollider>& f) {
     describeCommon(f);
     f.field("radius", &CapsuleCollider::radius_)
+        .range(0.0, kMaxContentMagnitude)
         .field("height", &CapsuleCollider::height_)
+        .range(0.0, kMaxContentMagnitude)
         .field("direction", &CapsuleCollider::direction_);
 }
 

@@ -4,11 +4,13 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "engine/scene/json_limits.h"
+
 namespace engine {
 
 void SphereCollider::describe(FieldSet<SphereCollider>& f) {
     describeCommon(f);
-    f.field("radius", &SphereCollider::radius_);
+    f.field("radius", &SphereCollider::radius_).range(0.0, kMaxContentMagnitude);
 }
 
 void SphereCollider::setRadius(float r) {

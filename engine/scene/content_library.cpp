@@ -1,6 +1,7 @@
 #include "engine/scene/content_library.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/world.h"
+#include "engine/scene/json_limits.h"
 
 namespace engine {
 
@@ -61,33 +63,59 @@ private:
     std::string error_;
 };
 
-bool readVec(const json& j, float* out, int n) {
+/// N numbers into OUT; false when J is not an array of N numbers, with ERR set when one of them
+/// is out of range.
+bool readVec(const json& j, float* out, int n, std::string& err) {
     if (!j.is_array() || static_cast<int>(j.size()) != n) return false;
-    for (int i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
+    for (int i = 0; i < n; ++i)
+        if (!readContentNumber(j[i], out[i], err)) {
+            if (!err.empty()) err = "[" + std::to_string(i) + "]: " + err;
+            return false;
+        }
+    return true;
+}
+
+/// A rotation as Euler degrees [x, y, z] or a quaternion [x, y, z, w] of some length.
+bool readRotation(const json& j, glm::quat& out, std::string& err) {
+    glm::vec3 e;
+    glm::vec4 q;
+    if (readVec(j, &e.x, 3, err)) {
+        out = quatFromEulerDegrees(e);
+        return true;
     }
+    if (!err.empty() || !readVec(j, &q.x, 4, err)) return false;
+    if (glm::length(q) < 1e-6f) {
+        err = "a quaternion of length 0 is no rotation";
+        return false;
+    }
+    out = glm::normalize(glm::quat(q.w, q.x, q.y, q.z));
     return true;
 }
 
 bool Builder::transform(Object& o, const json& j, const std::string& at) {
     Transform& t = o.transform();
+    std::string why;
     if (auto it = j.find("position"); it != j.end()) {
         glm::vec3 p;
-        if (!readVec(*it, &p.x, 3)) return fail(at + ".position", "expected [x, y, z]");
+        if (!readVec(*it, &p.x, 3, why)) return fail(at + ".position", why.empty() ? "expected [x, y, z]" : why);
         t.setLocalPosition(p);
     }
     if (auto it = j.find("rotation"); it != j.end()) {
-        glm::vec4 q;
-        glm::vec3 e;
-        if (readVec(*it, &e.x, 3)) t.setLocalRotation(quatFromEulerDegrees(e));
-        else if (readVec(*it, &q.x, 4)) t.setLocalRotation(glm::normalize(glm::quat(q.w, q.x, q.y, q.z)));
-        else return fail(at + ".rotation", "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
+        glm::quat q;
+        if (!readRotation(*it, q, why))
+            return fail(at + ".rotation",
+                        why.empty() ? "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]" : why);
+        t.setLocalRotation(q);
     }
     if (auto it = j.find("scale"); it != j.end()) {
         glm::vec3 s;
-        if (it->is_number()) s = glm::vec3(it->get<float>());
-        else if (!readVec(*it, &s.x, 3)) return fail(at + ".scale", "expected a number or [x, y, z]");
+        if (it->is_number()) {
+            float u = 0.0f;
+            if (!readContentNumber(*it, u, why)) return fail(at + ".scale", why);
+            s = glm::vec3(u);
+        } else if (!readVec(*it, &s.x, 3, why)) {
+            return fail(at + ".scale", why.empty() ? "expected a number or [x, y, z]" : why);
+        }
         t.setLocalScale(s);
     }
     return true;
@@ -259,6 +287,10 @@ bool readReferencePath(const json& j, std::string& path, std::string& err) {
     return true;
 }
 
+bool numbersWithin(const json& j, double lo, double hi, std::string& err) {
+    return engine::numbersWithin(j, lo, hi, err);
+}
+
 bool readArray(const json& j, std::size_t& size, std::string& err) {
     if (!j.is_array()) {
         err = "expected an array";
@@ -295,30 +327,16 @@ CODEC(int, "an integer", {
     out = static_cast<int>(v);
     return true;
 })
-CODEC(float, "a number", {
-    if (!j.is_number()) return false;
-    out = j.get<float>();
-    return true;
-})
+CODEC(float, "a number", { return readContentNumber(j, out, err); })
 CODEC(std::string, "a string", {
     if (!j.is_string()) return false;
     out = j.get<std::string>();
     return true;
 })
-CODEC(glm::vec2, "[x, y]", { return readVec(j, &out.x, 2); })
-CODEC(glm::vec3, "[x, y, z]", { return readVec(j, &out.x, 3); })
-CODEC(glm::vec4, "[x, y, z, w] (a colour is [r, g, b, a])", { return readVec(j, &out.x, 4); })
-CODEC(glm::quat, "Euler degrees [x, y, z] or a quaternion [x, y, z, w]", {
-    glm::vec3 e;
-    glm::vec4 q;
-    if (readVec(j, &e.x, 3)) {
-        out = quatFromEulerDegrees(e);
-        return true;
-    }
-    if (!readVec(j, &q.x, 4)) return false;
-    out = glm::normalize(glm::quat(q.w, q.x, q.y, q.z));
-    return true;
-})
+CODEC(glm::vec2, "[x, y]", { return readVec(j, &out.x, 2, err); })
+CODEC(glm::vec3, "[x, y, z]", { return readVec(j, &out.x, 3, err); })
+CODEC(glm::vec4, "[x, y, z, w] (a colour is [r, g, b, a])", { return readVec(j, &out.x, 4, err); })
+CODEC(glm::quat, "Euler degrees [x, y, z] or a quaternion [x, y, z, w]", { return readRotation(j, out, err); })
 CODEC(Prefab, "{\"template\": \"name\"} or null", {
     if (j.is_null()) {
         out.reset();
@@ -335,8 +353,9 @@ CODEC(Prefab, "{\"template\": \"name\"} or null", {
 
 class ContentLibrary::JsonTemplate : public Template {
 public:
-    JsonTemplate(ContentLibrary& lib, std::string name, json body)
-        : lib_(lib), name_(std::move(name)), body_(std::move(body)) {}
+    // BODY lies inside DOC, which the template keeps alive.
+    JsonTemplate(ContentLibrary& lib, std::string name, std::shared_ptr<const json> doc, const json& body)
+        : lib_(lib), name_(std::move(name)), doc_(std::move(doc)), body_(body) {}
     const std::string& name() const override { return name_; }
     std::unique_ptr<Object> build(World& world, std::string& error) const override {
         Builder b(world, lib_, "templates/" + name_ + ".json", true);
@@ -357,7 +376,8 @@ public:
 private:
     ContentLibrary& lib_;
     std::string name_;
-    json body_;
+    std::shared_ptr<const json> doc_;
+    const json& body_;
 };
 
 ContentLibrary::ContentLibrary(std::string contentDir, const ComponentRegistry& registry)
@@ -382,6 +402,34 @@ static bool validName(const std::string& name) {
     return true;
 }
 
+std::shared_ptr<const json> ContentLibrary::document(const std::string& path, Read& outcome) {
+    const std::string file = dir_ + "/" + path;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        outcome = Read::Unreadable;
+        return nullptr;
+    }
+    const long long stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const long long size = static_cast<long long>(st.st_size);
+    if (auto it = documents_.find(path); it != documents_.end() && it->second.stamp == stamp && it->second.size == size) {
+        outcome = Read::Ok;
+        return it->second.json;
+    }
+    std::string text;
+    if (!readFile(file, text)) {
+        outcome = Read::Unreadable;
+        return nullptr;
+    }
+    auto doc = std::make_shared<json>(json::parse(text, nullptr, false));
+    if (doc->is_discarded()) {
+        outcome = Read::NotJson;
+        return nullptr;
+    }
+    outcome = Read::Ok;
+    documents_[path] = Document{doc, stamp, size};
+    return doc;
+}
+
 bool ContentLibrary::has(const std::string& name) const {
     if (!validName(name)) return false;
     if (sceneTexts_.count(name)) return true;
@@ -394,36 +442,37 @@ void ContentLibrary::setSceneText(const std::string& name, std::string text) {
     else sceneTexts_[name] = std::move(text);
 }
 
-/// When the file at PATH was last written (-1 when it cannot be read).
-static long long writeStamp(const std::string& path) {
-    std::error_code ec;
-    const auto t = std::filesystem::last_write_time(path, ec);
-    return ec ? -1 : static_cast<long long>(t.time_since_epoch().count());
-}
-
 void ContentLibrary::forgetChangedTemplates() {
-    for (auto it = templateStamps_.begin(); it != templateStamps_.end();) {
-        if (writeStamp(dir_ + "/templates/" + it->first + ".json") == it->second) {
+    for (auto it = templateFiles_.begin(); it != templateFiles_.end();) {
+        Read outcome = Read::Unreadable;
+        const std::shared_ptr<const json> now = document("templates/" + it->first + ".json", outcome);
+        if (now && now.get() == it->second) {
             ++it;
             continue;
         }
-        // Copies already in the world keep the old one; the next use reads the file again.
+        // Copies already in the world keep the old one; the next use builds from the new file.
         templates_.erase(it->first);
-        it = templateStamps_.erase(it);
+        it = templateFiles_.erase(it);
     }
 }
 
 bool ContentLibrary::build(World& world, const std::string& name,
                            std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
     if (reloadChanged_) forgetChangedTemplates();
+    const std::string label = "scenes/" + name + ".json";
     if (auto it = sceneTexts_.find(name); it != sceneTexts_.end() && validName(name))
-        return buildFromText(world, "scenes/" + name + ".json", it->second, roots, error);
-    std::string text;
-    if (!validName(name) || !readFile(dir_ + "/scenes/" + name + ".json", text)) {
-        error = "scenes/" + name + ".json: cannot be read";
+        return buildFromText(world, label, it->second, roots, error);
+    Read outcome = Read::Unreadable;
+    std::shared_ptr<const json> doc = validName(name) ? document(label, outcome) : nullptr;
+    if (outcome == Read::NotJson) {
+        error = label + ": not valid JSON";
         return false;
     }
-    return buildFromText(world, "scenes/" + name + ".json", text, roots, error);
+    if (!doc) {
+        error = label + ": cannot be read";
+        return false;
+    }
+    return buildFromDocument(world, label, *doc, roots, error);
 }
 
 bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, const std::string& text,
@@ -431,6 +480,15 @@ bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, c
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         error = fileLabel + ": not valid JSON";
+        return false;
+    }
+    return buildFromDocument(world, fileLabel, doc, roots, error);
+}
+
+bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabel, const json& doc,
+                                       std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+    if (std::string why; !checkJsonNesting(doc, why)) {
+        error = fileLabel + ": " + why;
         return false;
     }
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
@@ -451,14 +509,15 @@ bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, c
             return false;
         }
         const std::string baseLabel = "bases/" + it->get<std::string>() + ".json";
-        std::string baseText;
-        if (!readFile(dir_ + "/" + baseLabel, baseText)) {
+        Read outcome = Read::Unreadable;
+        const std::shared_ptr<const json> baseDocument = document(baseLabel, outcome);
+        if (outcome == Read::Unreadable) {
             error = fileLabel + ": $.base: " + baseLabel + " cannot be read";
             return false;
         }
-        json baseDoc = json::parse(baseText, nullptr, false);
-        if (baseDoc.is_discarded() || !baseDoc.is_object() || baseDoc.size() != 1 || !baseDoc.contains("objects") ||
-            !baseDoc["objects"].is_array()) {
+        static const json kNotABase;
+        const json& baseDoc = baseDocument ? *baseDocument : kNotABase;
+        if (!baseDoc.is_object() || baseDoc.size() != 1 || !baseDoc.contains("objects") || !baseDoc["objects"].is_array()) {
             error = baseLabel + ": $: expected {\"objects\": [...]} (a base names no base of its own)";
             return false;
         }
@@ -510,17 +569,25 @@ bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, c
 
 Prefab ContentLibrary::addTemplateFromText(const std::string& name, const std::string& text,
                                            std::string& error) {
-    json doc = json::parse(text, nullptr, false);
-    const std::string file = "templates/" + name + ".json";
-    if (doc.is_discarded()) {
-        error = file + ": not valid JSON";
+    auto doc = std::make_shared<json>(json::parse(text, nullptr, false));
+    if (doc->is_discarded()) {
+        error = "templates/" + name + ".json: not valid JSON";
         return nullptr;
     }
-    if (!doc.is_object() || !doc.contains("object") || doc.size() != 1) {
-        error = file + ": $: expected {\"object\": {...}}";
+    return addTemplate(name, std::move(doc), error);
+}
+
+Prefab ContentLibrary::addTemplate(const std::string& name, std::shared_ptr<const json> doc, std::string& error) {
+    if (std::string why; !checkJsonNesting(*doc, why)) {
+        error = "templates/" + name + ".json: " + why;
         return nullptr;
     }
-    auto t = std::make_shared<JsonTemplate>(*this, name, doc["object"]);
+    if (!doc->is_object() || !doc->contains("object") || doc->size() != 1) {
+        error = "templates/" + name + ".json: $: expected {\"object\": {...}}";
+        return nullptr;
+    }
+    const json& body = (*doc)["object"];
+    auto t = std::make_shared<JsonTemplate>(*this, name, std::move(doc), body);
     templates_[name] = t;
     return t;
 }
@@ -536,17 +603,21 @@ Prefab ContentLibrary::templateNamed(const std::string& name, std::string& error
             error = "template \"" + name + "\" includes itself";
             return nullptr;
         }
-    std::string text;
-    const std::string path = dir_ + "/templates/" + name + ".json";
-    const long long stamp = writeStamp(path);
-    if (!readFile(path, text)) {
+    Read outcome = Read::Unreadable;
+    std::shared_ptr<const json> doc = document("templates/" + name + ".json", outcome);
+    if (outcome == Read::Unreadable) {
         error = "no template named \"" + name + "\"";
         return nullptr;
     }
+    if (!doc) {
+        error = "templates/" + name + ".json: not valid JSON";
+        return nullptr;
+    }
     loadingTemplates_.push_back(name);
-    Prefab p = addTemplateFromText(name, text, error);
+    const json* file = doc.get();
+    Prefab p = addTemplate(name, std::move(doc), error);
     loadingTemplates_.pop_back();
-    if (p) templateStamps_[name] = stamp;
+    if (p) templateFiles_[name] = file;
     return p;
 }
 

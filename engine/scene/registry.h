@@ -60,6 +60,7 @@ STROKEFALL_DECLARE_CODEC(Prefab)
 #undef STROKEFALL_DECLARE_CODEC
 
 namespace detail {
+bool numbersWithin(const nlohmann::json& j, double lo, double hi, std::string& err);
 bool readReferencePath(const nlohmann::json& j, std::string& path, std::string& err);
 bool readArray(const nlohmann::json& j, std::size_t& size, std::string& err);
 const nlohmann::json& element(const nlohmann::json& j, std::size_t i);
@@ -186,6 +187,18 @@ public:
             [read](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
                 return read(static_cast<C&>(c), j, ctx, err);
             }});
+        return *this;
+    }
+
+    /// Narrows the field declared last: every number of its value must lie from LO to HI
+    /// (within the bounds every number of content keeps anyway).
+    FieldSet& range(double lo, double hi) {
+        FieldInfo& f = info_.fields.back();
+        auto read = std::move(f.read);
+        f.read = [read = std::move(read), lo, hi](Component& c, const nlohmann::json& j, BindContext& ctx,
+                                                  std::string& err) {
+            return detail::numbersWithin(j, lo, hi, err) && read(c, j, ctx, err);
+        };
         return *this;
     }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/web_address.h"
 #include "engine/scene/content_library.h"
+#include "engine/scene/json_limits.h"
 
 namespace engine {
 
@@ -109,6 +110,10 @@ bool parseSettings(const std::string& text, const std::string& name, std::map<st
         error = name + ": expected a JSON object of settings";
         return false;
     }
+    if (std::string why; !checkJsonNesting(doc, why)) {
+        error = name + ": " + why;
+        return false;
+    }
     // Flattened into a copy first, so a faulty file changes nothing.
     std::map<std::string, std::string> read;
     std::string fault;
@@ -147,6 +152,10 @@ void checkSettings(const std::string& text, const std::string& name, const std::
                    const std::function<bool(const std::string&)>& sceneExists, SettingsReport& report) {
     auto doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return;
+    if (std::string why; !checkJsonNesting(doc, why)) {
+        report.errors.push_back(name + ": " + why);
+        return;
+    }
     auto leaf = [&](const std::string& key, const std::string&, const json& value) {
         const std::string where = name + ": \"" + key + "\"";
         const SettingRule* rule = findSettingRule(rules, key);

@@ -20,13 +20,17 @@ public:
     virtual void setInt(const std::string& key, int value) = 0;
     /// Makes KEY a string key holding VALUE, in memory until the next commit.
     virtual void setString(const std::string& key, const std::string& value) = 0;
-    /// Whether KEY holds a value of either type.
+    /// Whether KEY is in the store, holding a value of either type (or, in a store read from
+    /// a file, a value that could not be read and so reads as the fallback).
     virtual bool hasKey(const std::string& key) const = 0;
     /// Removes KEY; the removal is durable after the next commit.
     virtual void deleteKey(const std::string& key) = 0;
     /// Commits the changed keys in one transaction; does nothing when nothing changed.
     /// Returns false when the commit failed (the changes stay pending).
     virtual bool commit() = 0;
+    /// Makes every commit so far durable against a power cut, not only a crash (a full sync):
+    /// slower than a commit, so it runs on pause and quit, not in a frame of play.
+    virtual void settle() {}
     /// Whether changes wait for a commit.
     virtual bool dirty() const = 0;
     /// Visits every key in ascending byte order with its type and value.

@@ -2,13 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
+#include <cctype>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -27,13 +26,15 @@ constexpr const char* kCreateSchema =
     " ival INTEGER,"
     " sval TEXT"
     ") WITHOUT ROWID";
+constexpr const char* kSelectAll = "SELECT key, type, ival, sval FROM kv";
 constexpr const char* kUpsert =
     "INSERT INTO kv(key, type, ival, sval) VALUES(?1, ?2, ?3, ?4) "
     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, ival = excluded.ival, sval = excluded.sval";
 constexpr const char* kErase = "DELETE FROM kv WHERE key = ?1";
 
-// How an attempt to open the file ended: a content fault is grounds to move the file aside;
-// anything else (permissions, locks, I/O) must leave it where it is.
+// How an attempt to read the file ended. Damaged: SQLite cannot read it as a store (not a
+// database, damaged, no store table), grounds to move it aside. Failed: anything else
+// (permissions, locks, I/O), which must leave the file where it is.
 enum class Outcome { Ok, Damaged, Failed };
 
 Outcome classify(int rc) {
@@ -92,7 +93,7 @@ Outcome createSchemaIfEmpty(sqlite3* db, std::string& why) {
     if (o != Outcome::Ok) return o;
     if (objects != 0 || version != 0) return Outcome::Ok;
 
-    // Checked again under the write lock: another process may be creating it right now.
+    // Checked again under the write lock, in case another connection is creating it.
     if ((o = exec(db, "BEGIN IMMEDIATE", why)) != Outcome::Ok) return o;
     o = queryOne(db, "SELECT count(*) FROM sqlite_schema", nullptr, &objects, why);
     if (o == Outcome::Ok && objects == 0) {
@@ -105,88 +106,216 @@ Outcome createSchemaIfEmpty(sqlite3* db, std::string& why) {
     return o;
 }
 
-Outcome loadValues(sqlite3* db, MemoryStore& values, std::string& why) {
-    long long version = 0;
-    Outcome o = queryOne(db, "PRAGMA user_version", nullptr, &version, why);
-    if (o != Outcome::Ok) return o;
-    if (version != kSchemaVersion) {
-        why = "unknown schema version " + std::to_string(version);
-        return Outcome::Damaged;
+/// What the rows of a file gave: the readable values, the keys whose value was not, and one
+/// log line for each row left out.
+struct Rows {
+    MemoryStore values;
+    std::set<std::string> unreadable;
+    std::vector<std::string> notes;
+};
+
+const char* kindOf(int columnType) {
+    switch (columnType) {
+        case SQLITE_INTEGER: return "an integer";
+        case SQLITE_FLOAT: return "a real number";
+        case SQLITE_TEXT: return "text";
+        case SQLITE_BLOB: return "a blob";
+        default: return "no value";
     }
+}
+
+/// Why the value of the current row of S cannot be taken as it stands, or null when it can
+/// (then it is put into ROWS under KEY).
+const char* takeValue(sqlite3_stmt* s, const std::string& key, Rows& rows) {
+    if (sqlite3_column_type(s, 1) != SQLITE_INTEGER) return "a value of no known type";
+    const sqlite3_int64 type = sqlite3_column_int64(s, 1);
+    if (type == kTypeInt) {
+        const int kind = sqlite3_column_type(s, 2);
+        if (kind != SQLITE_INTEGER) return kindOf(kind);
+        const sqlite3_int64 v = sqlite3_column_int64(s, 2);
+        if (v < INT_MIN || v > INT_MAX) return "an integer beyond 32 bits";
+        rows.values.setInt(key, static_cast<int>(v));
+        return nullptr;
+    }
+    if (type == kTypeString) {
+        const int kind = sqlite3_column_type(s, 3);
+        if (kind != SQLITE_TEXT) return kindOf(kind);
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+        rows.values.setString(key, std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 3))));
+        return nullptr;
+    }
+    return "a value of no known type";
+}
+
+/// Reads every row of the store table into ROWS, one key at a time: a row that cannot be read
+/// is left out with a note and the rest are kept. Stops at the first fault of the file itself,
+/// keeping what was read before it.
+Outcome readRows(sqlite3* db, const std::string& path, Rows& rows, std::string& why) {
     Statement s;
-    int rc = sqlite3_prepare_v2(db, "SELECT key, type, ival, sval FROM kv", -1, &s.stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, kSelectAll, -1, &s.stmt, nullptr);
     if (rc != SQLITE_OK) {
-        why = "unexpected schema: " + describe(db, rc);
+        why = "it holds no store: " + describe(db, rc);
         // A missing table or column means a file of some other layout, not a passing fault.
         return (rc & 0xff) == SQLITE_ERROR ? Outcome::Damaged : classify(rc);
     }
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        const char* k = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
-        std::string key(k ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(s.stmt, 0)));
-        int type = sqlite3_column_int(s.stmt, 1);
-        if (type == kTypeInt && sqlite3_column_type(s.stmt, 2) == SQLITE_INTEGER) {
-            sqlite3_int64 v = sqlite3_column_int64(s.stmt, 2);
-            if (v >= INT_MIN && v <= INT_MAX) {
-                values.setInt(key, static_cast<int>(v));
-                continue;
-            }
-        } else if (type == kTypeString && sqlite3_column_type(s.stmt, 3) == SQLITE_TEXT) {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 3));
-            values.setString(key, std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s.stmt, 3))));
+        if (sqlite3_column_type(s.stmt, 0) != SQLITE_TEXT) {
+            rows.notes.push_back("store: " + path + " has a row whose key is not text; it is left out");
             continue;
         }
-        why = "malformed value under key \"" + key + "\"";
-        return Outcome::Damaged;
+        const char* k = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
+        std::string key(k ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(s.stmt, 0)));
+        const bool intKey = sqlite3_column_int64(s.stmt, 1) == kTypeInt;
+        if (const char* wrong = takeValue(s.stmt, key, rows)) {
+            rows.unreadable.insert(key);
+            rows.notes.push_back("store: key \"" + key + "\" in " + path + " holds " + wrong + ", not " +
+                                 (intKey ? "a 32-bit integer" : "a string") + "; it reads as absent");
+        }
     }
     if (rc != SQLITE_DONE) {
         why = describe(db, rc);
         return classify(rc);
     }
-    values.commit();
+    rows.values.commit();
     return Outcome::Ok;
 }
 
-/// One attempt to open PATH as a store; on success DB is open and VALUES holds every key.
-Outcome openAndLoad(const std::string& path, sqlite3*& db, MemoryStore& values, std::string& why) {
+Outcome readVersion(sqlite3* db, long long& version, std::string& why) {
+    return queryOne(db, "PRAGMA user_version", nullptr, &version, why);
+}
+
+void closeDb(sqlite3*& db) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+}
+
+/// What one attempt to open PATH for play found.
+struct Opened {
+    Outcome outcome = Outcome::Ok;
+    bool newer = false;  // written by a later version: to be read, never written
+    long long version = 0;
+    Rows rows;
+    std::string why;
+};
+
+/// SQLite's own check of the file, leaving out what it says of single rows (a value against
+/// the table's constraints), which cost only their own key. Empty when the file is sound.
+Outcome checkIntegrity(sqlite3* db, std::string& fault, std::string& why) {
+    Statement s;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(100)", -1, &s.stmt, nullptr);
+    fault.clear();
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
+        const std::string line = t ? t : "";
+        const bool aboutARow = line.rfind("CHECK constraint failed", 0) == 0 || line.rfind("NULL value in", 0) == 0;
+        if (line != "ok" && !aboutARow && fault.empty()) fault = line;
+        rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_DONE) {
+        why = describe(db, rc);
+        return classify(rc);
+    }
+    return Outcome::Ok;
+}
+
+/// One attempt to open PATH for play; on success DB is open and the rows are read. Nothing in
+/// the file changes before it is known to be a sound store of this version (or an empty file),
+/// so a file moved aside or left to a newer version is exactly as it was found.
+Opened openForPlay(const std::string& path, sqlite3*& db) {
+    Opened r;
     db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
-    Outcome o = Outcome::Ok;
+    if (rc != SQLITE_OK) {
+        r.why = describe(db, rc);
+        r.outcome = classify(rc);
+        closeDb(db);
+        return r;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 1000);
+    auto finish = [&](Outcome o) {
+        r.outcome = o;
+        if (o != Outcome::Ok || r.newer) closeDb(db);
+        return r;
+    };
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        // Opened read-only by the system: play would go on but nothing could be saved.
+        r.why = "the file cannot be written";
+        return finish(Outcome::Failed);
+    }
+    Outcome o = readVersion(db, r.version, r.why);
+    if (o != Outcome::Ok) return finish(o);
+    if (r.version > kSchemaVersion) {
+        r.newer = true;
+        return finish(Outcome::Ok);
+    }
+    std::string fault;
+    if ((o = checkIntegrity(db, fault, r.why)) != Outcome::Ok) return finish(o);
+    if (!fault.empty()) {
+        // Damaged, though SQLite still opens it: read what it can give before it is moved.
+        std::string ignored;
+        readRows(db, path, r.rows, ignored);
+        r.why = "integrity check: " + fault;
+        return finish(Outcome::Damaged);
+    }
+    long long objects = 0;
+    if ((o = queryOne(db, "SELECT count(*) FROM sqlite_schema", nullptr, &objects, r.why)) != Outcome::Ok)
+        return finish(o);
+    const bool fresh = objects == 0 && r.version == 0;
+    if (!fresh) {
+        if ((o = readRows(db, path, r.rows, r.why)) != Outcome::Ok) return finish(o);
+        // A table of that name that cannot take this version's writes is some other layout.
+        Statement probe;
+        rc = sqlite3_prepare_v2(db, kUpsert, -1, &probe.stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            r.why = "its table cannot be written: " + describe(db, rc);
+            return finish((rc & 0xff) == SQLITE_ERROR ? Outcome::Damaged : classify(rc));
+        }
+    }
+    // The write-ahead log without a sync per commit: a commit has reached the system when it
+    // returns, so a killed process loses nothing it was told was saved, and a commit cut short
+    // leaves no trace after recovery. Checkpoints (and `settle`) sync.
+    std::string mode;
+    o = queryOne(db, "PRAGMA journal_mode = WAL", &mode, nullptr, r.why);
+    if (o == Outcome::Ok) o = exec(db, "PRAGMA synchronous = NORMAL", r.why);
+    if (o == Outcome::Ok && fresh) o = createSchemaIfEmpty(db, r.why);
+    return finish(o);
+}
+
+/// PATH as a file: URI, every byte outside the unreserved set percent-encoded.
+std::string fileUri(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+/// Opens PATH read-only; null DB with WHY on failure. STANDALONE: no other connection can be
+/// at the file (no log beside it), so it is read as it stands, without the shared-memory
+/// index a reader beside a writer needs: a look at a closed store leaves no file behind.
+sqlite3* openReadOnly(const std::string& path, bool standalone, std::string& why, Outcome& outcome) {
+    sqlite3* db = nullptr;
+    const std::string name = standalone ? fileUri(path) + "?immutable=1" : path;
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         why = describe(db, rc);
-        o = classify(rc);
-    } else {
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, 1000);
-        if (sqlite3_db_readonly(db, "main") == 1) {
-            // Opened read-only by the system: play would go on but nothing could be saved.
-            why = "the file cannot be written";
-            o = Outcome::Failed;
-        }
+        outcome = classify(rc);
+        closeDb(db);
+        return nullptr;
     }
-    if (o == Outcome::Ok) {
-        // The write-ahead log with full syncs: a commit is durable when it returns, and a
-        // commit cut short leaves no trace after recovery.
-        std::string mode;
-        o = queryOne(db, "PRAGMA journal_mode = WAL", &mode, nullptr, why);
-        if (o == Outcome::Ok) o = exec(db, "PRAGMA synchronous = FULL", why);
-        if (o == Outcome::Ok) {
-            std::string verdict;
-            o = queryOne(db, "PRAGMA integrity_check(1)", &verdict, nullptr, why);
-            if (o == Outcome::Ok && verdict != "ok") {
-                why = "integrity check: " + verdict;
-                o = Outcome::Damaged;
-            }
-        }
-        if (o == Outcome::Ok) o = createSchemaIfEmpty(db, why);
-        if (o == Outcome::Ok) o = loadValues(db, values, why);
-    }
-    if (o != Outcome::Ok) {
-        sqlite3_close_v2(db);
-        db = nullptr;
-        values = MemoryStore();
-    }
-    return o;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 1000);
+    outcome = Outcome::Ok;
+    return db;
 }
 
 std::string utcStamp() {
@@ -226,24 +355,82 @@ bool moveAside(const std::string& path, std::string& dest, std::string& error) {
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, Log& log, std::string& error) {
     sqlite3* db = nullptr;
-    MemoryStore values;
-    std::string why;
+    Opened r = openForPlay(path, db);
     std::string movedTo;
-    Outcome o = openAndLoad(path, db, values, why);
-    if (o == Outcome::Damaged) {
+    MemoryStore salvaged;
+    if (r.outcome == Outcome::Damaged) {
         if (!moveAside(path, movedTo, error)) return nullptr;
-        log.line("store: " + path + " is unusable (" + why + "); moved aside to " + movedTo +
-                 ", starting with an empty store");
-        o = openAndLoad(path, db, values, why);
+        int kept = 0;
+        r.rows.values.forEach([&](const std::string&, Type, int, const std::string&) { ++kept; });
+        log.line("store: " + path + " is unusable (" + r.why + "); moved aside to " + movedTo +
+                 (kept ? ", keeping the " + std::to_string(kept) + " keys that could still be read"
+                       : ", starting with an empty store"));
+        salvaged = std::move(r.rows.values);
+        std::vector<std::string> notes = std::move(r.rows.notes);
+        r = openForPlay(path, db);
+        r.rows.notes.insert(r.rows.notes.begin(), notes.begin(), notes.end());
     }
-    if (o != Outcome::Ok) {
-        error = "cannot open the store " + path + ": " + why;
+    if (r.outcome != Outcome::Ok) {
+        error = "cannot open the store " + path + ": " + r.why;
         return nullptr;
     }
+    if (r.newer) {
+        Outcome o = Outcome::Ok;
+        db = openReadOnly(path, false, r.why, o);
+        if (!db) {
+            error = "cannot open the store " + path + ": " + r.why;
+            return nullptr;
+        }
+        std::string why;
+        if (readRows(db, path, r.rows, why) != Outcome::Ok)
+            r.rows.notes.push_back("store: " + path + ": " + why + "; its values are not read");
+        log.line("store: " + path + " was written by a newer version of the game (store version " +
+                 std::to_string(r.version) + ", this one knows " + std::to_string(kSchemaVersion) +
+                 "); it is opened read-only and nothing is saved to it");
+    }
+    for (const std::string& note : r.rows.notes) log.line(note);
+
     std::unique_ptr<SqliteStore> store(new SqliteStore(db, path, log));
-    store->values_ = std::move(values);
+    store->values_ = std::move(r.rows.values);
+    store->unreadable_ = std::move(r.rows.unreadable);
     store->movedAside_ = std::move(movedTo);
-    if (!store->prepareStatements(error)) return nullptr;
+    store->readOnly_ = r.newer;
+    if (!store->readOnly_ && !store->prepareStatements(error)) return nullptr;
+    // What the damaged file still gave goes into the fresh one at once.
+    salvaged.forEach([&](const std::string& key, Type type, int i, const std::string& s) {
+        if (type == Type::Int) store->setInt(key, i);
+        else store->setString(key, s);
+    });
+    store->commit();
+    return store;
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::openForReading(const std::string& path, Log& log, std::string& error) {
+    std::error_code ec;
+    sqlite3* db = nullptr;
+    Rows rows;
+    if (std::filesystem::exists(path, ec)) {
+        std::string why;
+        Outcome o = Outcome::Ok;
+        db = openReadOnly(path, !std::filesystem::exists(path + "-wal", ec), why, o);
+        long long version = 0;
+        if (db) o = readVersion(db, version, why);
+        if (db && o == Outcome::Ok && version > kSchemaVersion)
+            log.line("store: " + path + " was written by a newer version of the game (store version " +
+                     std::to_string(version) + "); showing what this version can read");
+        // An empty file is a store not yet written.
+        if (db && o == Outcome::Ok && std::filesystem::file_size(path, ec) > 0) o = readRows(db, path, rows, why);
+        if (!db || o != Outcome::Ok) {
+            if (db) closeDb(db);
+            error = "cannot read the store " + path + ": " + why;
+            return nullptr;
+        }
+        for (const std::string& note : rows.notes) log.line(note);
+    }
+    std::unique_ptr<SqliteStore> store(new SqliteStore(db, path, log));
+    store->values_ = std::move(rows.values);
+    store->unreadable_ = std::move(rows.unreadable);
+    store->readOnly_ = true;
     return store;
 }
 
@@ -275,6 +462,7 @@ void SqliteStore::setInt(const std::string& key, int value) {
     const MemoryStore::Value* v = values_.find(key);
     if (v && v->type == Type::Int && v->intValue == value) return;
     values_.setInt(key, value);
+    unreadable_.erase(key);
     changed_.insert(key);
 }
 
@@ -282,14 +470,16 @@ void SqliteStore::setString(const std::string& key, const std::string& value) {
     const MemoryStore::Value* v = values_.find(key);
     if (v && v->type == Type::String && v->stringValue == value) return;
     values_.setString(key, value);
+    unreadable_.erase(key);
     changed_.insert(key);
 }
 
-bool SqliteStore::hasKey(const std::string& key) const { return values_.hasKey(key); }
+bool SqliteStore::hasKey(const std::string& key) const { return values_.hasKey(key) || unreadable_.count(key) != 0; }
 
 void SqliteStore::deleteKey(const std::string& key) {
-    if (!values_.hasKey(key)) return;
+    if (!hasKey(key)) return;
     values_.deleteKey(key);
+    unreadable_.erase(key);
     changed_.insert(key);
 }
 
@@ -300,6 +490,7 @@ void SqliteStore::forEach(const std::function<void(const std::string& key, Type 
 
 bool SqliteStore::commit() {
     if (changed_.empty()) return true;
+    if (readOnly_) return false;
     std::string why;
     if (!writeChanges(why)) {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -312,6 +503,13 @@ bool SqliteStore::commit() {
     commitFailing_ = false;
     if (afterCommit_) afterCommit_();
     return true;
+}
+
+void SqliteStore::settle() {
+    if (readOnly_ || !db_) return;
+    // A passive checkpoint syncs the log, copies it into the file and syncs that; it never
+    // waits for a reader.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 bool SqliteStore::writeChanges(std::string& why) {

@@ -67,7 +67,9 @@ void MainCode::start() {
 
 void MainCode::loadData() {
     engine::KeyValueStore& store = world().store();
-    if (store.getInt("check", 0) != 0) {
+    // A "check" that is there but cannot be read still marks a store set up by an earlier
+    // launch: its progress is kept, not reset.
+    if (store.getInt("check", store.hasKey("check") ? 1 : 0) != 0) {
         log("=== CONTINUE DATA ===");
         data_active_count = store.getInt("data_active_count", 0);
         data_dl_version = store.getString("data_dl_version", "");

@@ -40,7 +40,8 @@ TEST_F(CommandLine, HelpSaysWhatEachOptionDoesAndItsLimits) {
     ASSERT_EQ(r.status, 0);
     for (const char* option : {"--help, -h", "--data-dir DIR", "--config FILE", "--content DIR", "--size WxH", "--verbose",
                                "--headless", "--frames N", "--replay FILE", "--screenshot FILE", "--dump-store",
-                               "--check-content"}) {
+                               "--check-content", "--deeplink URL", "--solve N", "--assess N|all", "--out FILE",
+                               "--seconds S", "--threads N"}) {
         const auto at = r.out.find(std::string("  ") + option + " ");
         ASSERT_NE(at, std::string::npos) << option << " is not described:\n" << r.out;
         // Its description follows on the same line.

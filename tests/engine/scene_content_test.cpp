@@ -49,11 +49,26 @@ public:
     void awake() override { world().keepAcrossScenes(object()); }
 };
 
+/// Asks for the scene named in "scene" on its first update, as a launcher does.
+class Loader : public engine::Behaviour {
+public:
+    std::string scene;
+    static void describe(engine::FieldSet<Loader>& f) { f.field("scene", &Loader::scene); }
+    void update() override {
+        if (!asked_) world().loadScene(scene);
+        asked_ = true;
+    }
+
+private:
+    bool asked_ = false;
+};
+
 const engine::ComponentRegistry& registry() {
     static engine::ComponentRegistry r = [] {
         engine::ComponentRegistry reg;
         reg.add<Probe>("Probe");
         reg.add<Keeper>("Keeper");
+        reg.add<Loader>("Loader");
         return reg;
     }();
     return r;
@@ -66,9 +81,11 @@ public:
     bool has(const std::string& name) const override { return scenes.count(name) > 0; }
     bool build(World& w, const std::string& name, std::vector<std::unique_ptr<Object>>& roots,
                std::string& error) override {
+        ++builds[name];
         return lib_.buildFromText(w, name + ".json", scenes.at(name), roots, error);
     }
     std::map<std::string, std::string> scenes;
+    std::map<std::string, int> builds;
 
 private:
     engine::ContentLibrary& lib_;
@@ -239,6 +256,52 @@ TEST_F(SceneTest, UnknownOrBrokenSceneKeepsTheCurrentOne) {
     EXPECT_EQ(world.sceneLoadError(), "");
 }
 
+TEST_F(SceneTest, ASceneThatReloadsItselfIsRefusedNotLooped) {
+    scenes.scenes["loop"] = R"({"objects": [{"name": "L", "components": [{"class": "Loader", "scene": "loop"}]}]})";
+    ASSERT_TRUE(world.loadSceneNow("loop"));
+    frames(50);
+    EXPECT_LE(scenes.builds["loop"], 2) << "reloaded every frame";
+    EXPECT_TRUE(world.log().contains(
+        "scene load refused: \"loop\" loads itself again before running a frame, and would for ever"));
+    EXPECT_NE(world.find("L"), nullptr) << "the scene stays";
+}
+
+TEST_F(SceneTest, AReloadOnceASceneHasRunIsAllowed) {
+    // A stage played again after a loss reloads itself; so may a scene that settles on its
+    // first frame which copy of itself to show (once).
+    scenes.scenes["stage"] = R"({"objects": [{"name": "S"}]})";
+    ASSERT_TRUE(world.loadSceneNow("stage"));
+    world.loadScene("stage");
+    frames(1);
+    frames(10);
+    for (int i = 0; i < 3; ++i) {
+        world.loadScene("stage");
+        frames(10);
+    }
+    EXPECT_EQ(scenes.builds["stage"], 5);
+    EXPECT_EQ(world.log().captured(), std::vector<std::string>{});
+}
+
+TEST_F(SceneTest, ASceneWhoseKeptObjectsAreStillHereIsNotLoadedAgain) {
+    scenes.scenes["entry"] = R"({"objects": [{"name": "App", "components": [{"class": "Keeper"}]},
+        {"name": "Go", "components": [{"class": "Loader", "scene": "next"}]}]})";
+    scenes.scenes["next"] = R"({"objects": [{"name": "Back", "components": [{"class": "Loader", "scene": "entry"}]}]})";
+    ASSERT_TRUE(world.loadSceneNow("entry"));
+    frames(30);
+    EXPECT_EQ(world.sceneName(), "next");
+    EXPECT_EQ(scenes.builds["entry"], 1) << "entry -> next -> entry would go round for ever";
+    EXPECT_TRUE(world.log().contains(
+        "scene load refused: \"entry\" is already loaded: its \"App\" stays across scenes, and loading it "
+        "again would make a second one"));
+    // Once what it kept is gone, it may come again.
+    world.find("App")->destroy();
+    frames(1);
+    world.loadScene("entry");
+    frames(1);
+    EXPECT_EQ(world.sceneName(), "entry");
+    EXPECT_NE(world.find("App"), nullptr);
+}
+
 // --- a shared base ---------------------------------------------------------------------------
 
 /// A content folder on disk with one base, "frame": a holder, a group and a probe pointing into
@@ -328,3 +391,25 @@ TEST_F(SceneBaseTest, FaultsNameTheFileTheyAreIn) {
 }
 
 }  // namespace
+
+// Scenes are parsed once and kept; a file that changes on disk is read again, so an edited scene
+// never comes back stale.
+TEST_F(SceneBaseTest, AKeptSceneIsReadAgainOnceItsFileChanges) {
+    std::filesystem::create_directories(dir.file("scenes"));
+    auto load = [&] {
+        std::vector<std::unique_ptr<Object>> roots;
+        std::string err;
+        EXPECT_TRUE(lib.build(world, "s", roots, err)) << err;
+        return roots.empty() ? std::string() : roots.front()->name();
+    };
+    store_testing::writeBytes(dir.file("scenes/s.json"), R"({"objects": [{"name": "before"}]})");
+    EXPECT_EQ(load(), "before");
+    EXPECT_EQ(load(), "before");
+    store_testing::writeBytes(dir.file("scenes/s.json"), R"({"objects": [{"name": "after, longer"}]})");
+    EXPECT_EQ(load(), "after, longer");
+    std::filesystem::remove(dir.file("scenes/s.json"));
+    std::vector<std::unique_ptr<Object>> roots;
+    std::string err;
+    EXPECT_FALSE(lib.build(world, "s", roots, err));
+    EXPECT_NE(err.find("scenes/s.json: cannot be read"), std::string::npos) << err;
+}

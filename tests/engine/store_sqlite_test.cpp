@@ -1,6 +1,7 @@
 // The SQLite store on disk: nothing is written before a commit, commits reach other
-// connections and processes, a failed commit keeps its changes, and an unusable file is moved
-// aside untouched while play starts with an empty store.
+// connections and processes, a failed commit keeps its changes, and a file is used for what it
+// still holds: a bad value costs only its own key, a newer version's file is read and never
+// written, and only a file SQLite cannot use is moved aside, untouched, keeping what it gave.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,14 +11,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/store/sqlite_store.h"
+#include "store_sql.h"
 #include "store_test_dir.h"
 
 namespace fs = std::filesystem;
@@ -205,16 +208,19 @@ TEST_F(SqliteStoreTest, EmptyFileIsAFreshStoreNotADamagedOne) {
     EXPECT_TRUE(movedFiles().empty());
 }
 
-// ---- unusable files ------------------------------------------------------------------------
+// ---- files that cannot be used as they stand ----------------------------------------------
 
-/// A sound store with the progress keys, closed (checkpointed) so the file stands alone.
+std::string statusKey(int i) { return "data_stage_status[" + std::to_string(i) + "]"; }
+std::string statusValue(int i) { return std::string(40, static_cast<char>('a' + i % 26)); }
+
+/// A sound store with 256 string keys, closed (checkpointed) so the file stands alone.
 void makeSoundStore(const std::string& path) {
     engine::Log quiet;
     quiet.setEchoToStderr(false);
     std::string error;
     auto s = SqliteStore::open(path, quiet, error);
     ASSERT_TRUE(s) << error;
-    for (int i = 0; i < 256; ++i) s->setString("data_stage_status[" + std::to_string(i) + "]", std::string(40, 'a' + i % 26));
+    for (int i = 0; i < 256; ++i) s->setString(statusKey(i), statusValue(i));
     ASSERT_TRUE(s->commit());
 }
 
@@ -225,13 +231,6 @@ struct DamageCase {
 
 void writeGarbage(const std::string& path) { writeBytes(path, "this is not a database, just some text\n\x01\x02\x03"); }
 void writeZeros(const std::string& path) { writeBytes(path, std::string(8192, '\0')); }
-void otherSchemaVersion(const std::string& path) {
-    makeSoundStore(path);
-    std::string bytes = readBytes(path);
-    ASSERT_GT(bytes.size(), 64u);
-    bytes[63] = 7;  // the header's user version, big-endian at offset 60
-    writeBytes(path, bytes);
-}
 void scribbleOverTablePages(const std::string& path) {
     makeSoundStore(path);
     std::string bytes = readBytes(path);
@@ -244,42 +243,62 @@ void truncateMidway(const std::string& path) {
     std::string bytes = readBytes(path);
     writeBytes(path, bytes.substr(0, bytes.size() / 2 + 100));
 }
+void foreignDatabase(const std::string& path) {
+    store_testing::Sql db(path);
+    db.run("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes(body) VALUES('hello')");
+}
+void tableWithoutKey(const std::string& path) {
+    store_testing::Sql db(path);
+    db.run("CREATE TABLE kv(key TEXT, type INTEGER, ival INTEGER, sval TEXT); PRAGMA user_version = 1;"
+           "INSERT INTO kv VALUES('check', 0, 1, NULL)");
+}
 
 class DamagedStore : public SqliteStoreTest, public testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedStore, IsMovedAsideIntactAndPlayStartsFresh) {
+TEST_P(DamagedStore, IsMovedAsideIntactKeepingWhatItStillGave) {
     GetParam().damage(path);
     if (HasFatalFailure()) return;
     const std::string original = readBytes(path);
 
     auto s = open();
     ASSERT_TRUE(s);
-    int keys = 0;
-    s->forEach([&](const std::string&, engine::KeyValueStore::Type, int, const std::string&) { ++keys; });
-    EXPECT_EQ(keys, 0);
+    EXPECT_FALSE(s->readOnly());
+    // Whatever could still be read is exactly what was written.
+    s->forEach([&](const std::string& key, engine::KeyValueStore::Type, int i, const std::string& v) {
+        if (key == "check") EXPECT_EQ(i, 1);
+        else EXPECT_EQ(v, statusValue(std::stoi(key.substr(18)))) << key;
+    });
 
     const std::vector<std::string> moved = movedFiles();
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(s->movedAsidePath(), moved[0]);
     EXPECT_EQ(readBytes(moved[0]), original) << "the damaged file is kept byte for byte";
-    ASSERT_EQ(log.captured().size(), 1u);
+    ASSERT_FALSE(log.captured().empty());
     EXPECT_NE(log.captured()[0].find(moved[0]), std::string::npos) << log.captured()[0];
 
     // The fresh store works and survives a reopen without being taken for damaged again.
     s->setInt("check", 1);
     ASSERT_TRUE(s->commit());
+    int keys = 0;
+    s->forEach([&](const std::string&, engine::KeyValueStore::Type, int, const std::string&) { ++keys; });
     s.reset();
+    log.clearCaptured();
     s = open();
     EXPECT_EQ(s->getInt("check"), 1);
+    int reopened = 0;
+    s->forEach([&](const std::string&, engine::KeyValueStore::Type, int, const std::string&) { ++reopened; });
+    EXPECT_EQ(reopened, keys) << "what was kept from the damaged file was saved in the fresh one";
     EXPECT_EQ(s->movedAsidePath(), "");
     EXPECT_EQ(movedFiles().size(), 1u);
+    EXPECT_TRUE(log.captured().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStore,
                          testing::Values(DamageCase{"Garbage", writeGarbage}, DamageCase{"Zeros", writeZeros},
-                                         DamageCase{"OtherSchemaVersion", otherSchemaVersion},
                                          DamageCase{"ScribbledPages", scribbleOverTablePages},
-                                         DamageCase{"Truncated", truncateMidway}),
+                                         DamageCase{"Truncated", truncateMidway},
+                                         DamageCase{"ForeignDatabase", foreignDatabase},
+                                         DamageCase{"TableWithoutKey", tableWithoutKey}),
                          [](const testing::TestParamInfo<DamageCase>& p) { return std::string(p.param.name); });
 
 TEST_F(SqliteStoreTest, ASecondDamagedFileNeverOverwritesTheFirst) {
@@ -293,6 +312,202 @@ TEST_F(SqliteStoreTest, ASecondDamagedFileNeverOverwritesTheFirst) {
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents[0], "second garbage");
     EXPECT_EQ(contents[1].rfind("this is not a database", 0), 0u);
+}
+
+// ---- one bad value ----------------------------------------------------------------------------
+
+struct BadValue {
+    const char* name;
+    const char* key;  // the key spoiled
+    const char* set;  // SQL columns to set on its row
+    const char* said; // how the log line describes what it holds
+};
+
+class BadValueStore : public SqliteStoreTest, public testing::WithParamInterface<BadValue> {};
+
+TEST_P(BadValueStore, CostsOnlyItsOwnKey) {
+    {
+        auto s = open();
+        setProgress(*s, 4);
+        s->setInt("check", 1);
+        ASSERT_TRUE(s->commit());
+    }
+    {
+        store_testing::Sql db(path);
+        db.run(std::string("PRAGMA ignore_check_constraints = 1; UPDATE kv SET ") + GetParam().set +
+               " WHERE key = '" + GetParam().key + "'");
+    }
+    const std::string key = GetParam().key;
+    auto s = open();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(movedFiles().empty());
+    EXPECT_FALSE(s->readOnly());
+    // The spoiled key reads as absent (each reader's own default)...
+    EXPECT_EQ(s->getInt(key, -7), -7);
+    EXPECT_EQ(s->getString(key, "none"), "none");
+    EXPECT_TRUE(s->hasKey(key));
+    // ...and every other key as it was saved.
+    int keys = 0;
+    s->forEach([&](const std::string&, engine::KeyValueStore::Type, int, const std::string&) { ++keys; });
+    EXPECT_EQ(keys, 259);  // 260 saved, one spoiled
+    EXPECT_EQ(s->getInt("check"), 1);
+    for (int i = 0; i < 256; ++i)
+        if (statusKey(i) != key) {
+            EXPECT_EQ(s->getInt(statusKey(i), -1), 4 + i) << statusKey(i);
+        }
+    if (key != std::string("data_dl_version")) {
+        EXPECT_EQ(s->getString("data_dl_version"), "v4");
+    }
+    ASSERT_EQ(log.captured().size(), 1u);
+    EXPECT_NE(log.captured()[0].find("\"" + key + "\""), std::string::npos) << log.captured()[0];
+    EXPECT_NE(log.captured()[0].find(GetParam().said), std::string::npos) << log.captured()[0];
+
+    // The next save of that key repairs it.
+    s->setInt(key, 12);
+    ASSERT_TRUE(s->commit());
+    s.reset();
+    log.clearCaptured();
+    s = open();
+    EXPECT_EQ(s->getInt(key, -1), 12);
+    EXPECT_TRUE(log.captured().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BadValueStore,
+    testing::Values(BadValue{"TextInAnInteger", "data_current_stage", "ival = 'five'", "text"},
+                    BadValue{"RealInAnInteger", "data_current_stage", "ival = 2.5", "a real number"},
+                    BadValue{"NullInAnInteger", "data_stage_status[3]", "ival = NULL", "no value"},
+                    BadValue{"BeyondThirtyTwoBits", "data_active_count", "ival = 4294967296", "beyond 32 bits"},
+                    BadValue{"BlobInAnInteger", "data_stage_status[255]", "ival = x'0102'", "a blob"},
+                    BadValue{"BlobInAString", "data_dl_version", "sval = x'00ff'", "a blob"},
+                    BadValue{"UnknownType", "data_stage_status[0]", "type = 9", "no known type"}),
+    [](const testing::TestParamInfo<BadValue>& p) { return std::string(p.param.name); });
+
+// ---- a newer version's file -----------------------------------------------------------------
+
+TEST_F(SqliteStoreTest, NewerVersionsFileIsReadAndNeverWritten) {
+    {
+        auto s = open();
+        setProgress(*s, 6);
+        ASSERT_TRUE(s->commit());
+    }
+    { store_testing::Sql(path).run("PRAGMA user_version = 2"); }
+    const std::string before = readBytes(path);
+
+    auto s = open();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->readOnly());
+    EXPECT_TRUE(holdsProgress(*s, 6)) << "what this version understands is read";
+    ASSERT_EQ(log.captured().size(), 1u);
+    EXPECT_NE(log.captured()[0].find("newer version"), std::string::npos) << log.captured()[0];
+    EXPECT_NE(log.captured()[0].find("read-only"), std::string::npos) << log.captured()[0];
+
+    // Play goes on in memory; nothing reaches the file.
+    s->setInt("data_current_stage", 9);
+    EXPECT_EQ(s->getInt("data_current_stage"), 9);
+    EXPECT_FALSE(s->commit());
+    s->settle();
+    s.reset();
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_TRUE(movedFiles().empty());
+}
+
+TEST_F(SqliteStoreTest, NewerVersionOfAnotherLayoutOpensEmptyAndUntouched) {
+    {
+        store_testing::Sql db(path);
+        db.run("CREATE TABLE settings(name TEXT PRIMARY KEY, value) WITHOUT ROWID; PRAGMA user_version = 5");
+    }
+    const std::string before = readBytes(path);
+    auto s = open();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->readOnly());
+    EXPECT_FALSE(s->hasKey("check"));
+    s.reset();
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_TRUE(movedFiles().empty());
+}
+
+// ---- reading only ---------------------------------------------------------------------------
+
+/// Every file of the folder with its bytes.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = readBytes(e.path().string());
+    return files;
+}
+
+TEST_F(SqliteStoreTest, ReadingOnlyNeverChangesTheFolder) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {"a sound store", [&] { makeSoundStore(path); }, true},
+        {"no store at all", [] {}, true},
+        {"an empty file", [&] { writeBytes(path, ""); }, true},
+        {"a bad value", [&] {
+             makeSoundStore(path);
+             store_testing::Sql(path).run("UPDATE kv SET sval = 4.5 WHERE key = 'data_stage_status[7]'");
+         }, true},
+        {"a newer version", [&] {
+             makeSoundStore(path);
+             store_testing::Sql(path).run("PRAGMA user_version = 3");
+         }, true},
+        {"garbage", [&] { writeGarbage(path); }, false},
+        {"a damaged file", [&] { truncateMidway(path); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        c.make();
+        if (HasFatalFailure()) return;
+        const auto before = snapshot(dir.path());
+        std::string error;
+        auto s = SqliteStore::openForReading(path, log, error);
+        EXPECT_EQ(s != nullptr, c.readable) << error;
+        if (s) {
+            EXPECT_TRUE(s->readOnly());
+            s->setInt("check", 2);
+            EXPECT_FALSE(s->commit());
+            s->settle();
+        } else {
+            EXPECT_NE(error.find(path), std::string::npos) << error;
+        }
+        s.reset();
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
+
+TEST_F(SqliteStoreTest, ReadingOnlySeesWhatAPlayingStoreHasCommitted) {
+    auto player = open();
+    setProgress(*player, 8);
+    ASSERT_TRUE(player->commit());
+    std::string error;
+    auto reader = SqliteStore::openForReading(path, log, error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_TRUE(holdsProgress(*reader, 8));
+    reader.reset();
+    // The player goes on saving after the look.
+    setProgress(*player, 9);
+    EXPECT_TRUE(player->commit());
+}
+
+TEST_F(SqliteStoreTest, AfterCommitHookRunsForEveryCommitThatWrote) {
+    auto s = open();
+    int calls = 0;
+    s->setAfterCommit([&] { ++calls; });
+    EXPECT_TRUE(s->commit());
+    EXPECT_EQ(calls, 0) << "nothing to write";
+    s->setInt("check", 1);
+    ASSERT_TRUE(s->commit());
+    s->setInt("check", 1);
+    ASSERT_TRUE(s->commit());
+    EXPECT_EQ(calls, 1);
+    s->deleteKey("check");
+    ASSERT_TRUE(s->commit());
+    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

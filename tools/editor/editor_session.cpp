@@ -116,11 +116,12 @@ void EditorSession::stepPlay() {
     if (!play_) return;
     play_->step();
     if (!play_->over()) return;
-    if (!play_->retried()) {
+    // Once won or lost, leaving the stage ends the play; a retry before that plays again, from a
+    // fresh start as a replay would.
+    if (!play_->retried() || play_->verdict() != tools::Verdict::Undecided) {
         endPlay();
         return;
     }
-    // A retry plays again from a fresh start, as a replay would.
     const glm::ivec2 inset = play_->inset();
     const bool record = record_;
     if (auto* r = play_->world().findSystem<engine::RenderSystem>()) r->releaseGraphics();

@@ -72,7 +72,8 @@ public:
     bool startPlay(glm::ivec2 screen, engine::Backend* window, bool record);
     PlaySession* play() { return play_.get(); }
     bool recording() const { return record_; }
-    /// Runs one frame of the play; a retry starts a fresh play, leaving the stage ends it.
+    /// Runs one frame of the play. Leaving the stage once it is won or lost ends the play; a
+    /// retry before that starts a fresh one.
     void stepPlay();
     /// Ends the play and returns to editing; a recorded play that was won or lost is checked to
     /// replay to its verdict and written as the stage's winning or losing track.
