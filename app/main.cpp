@@ -29,6 +29,7 @@
 #include "tools/commands.h"
 #ifndef __EMSCRIPTEN__
 #include "tools/editor/editor_app.h"
+#include "tools/editor/replay_gif.h"
 #endif
 
 #ifdef __EMSCRIPTEN__
@@ -143,6 +144,14 @@ int main(int argc, char** argv) {
         }
         return editor::runEditor(e);
     }
+    if (!opt.exportReplay.empty()) {
+        editor::ExportOptions x;
+        x.trackFile = opt.exportReplay;
+        x.outFile = opt.outFile;
+        x.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
+        x.frames = opt.frames;
+        return editor::exportReplay(x);
+    }
 #endif
 
     engine::PointerTrack track;
@@ -249,6 +258,10 @@ int main(int argc, char** argv) {
     world.setStore(store.get());
 
     world.setSceneSource(&content);
+#ifndef __EMSCRIPTEN__
+    // A designer editing scenes or templates by hand sees the change at the next stage load.
+    content.setReloadChangedFiles(!opt.headless);
+#endif
 
     engine::HeadlessBackend& headless = session->headless;
 #ifdef __EMSCRIPTEN__

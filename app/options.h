@@ -27,6 +27,7 @@ struct Options {
     int threads = 0;        ///< 0: every core
     // The stage editor (desktop only).
     std::string editScene;
+    std::string exportReplay;  ///< a track to draw into an animated GIF (--out)
 };
 
 /// Parses ARGV; on a fault returns false with a message in ERROR.

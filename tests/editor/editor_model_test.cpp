@@ -270,3 +270,34 @@ TEST(StageFiles, ASaveReplacesTheFileWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorModel, ReferencesFollowThePiecesSoTheStageAlwaysBuilds) {
+    EditorFixture f;
+    f.fresh();
+    auto builds = [&] {
+        engine::World world;
+        world.log().setEchoToStderr(false);
+        std::vector<std::unique_ptr<engine::Object>> roots;
+        std::string error;
+        const bool ok = f.library.buildFromText(world, "scenes/t.json", f.text(), roots, error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    };
+    f.model->place("ledge", {0.0f, -1.0f});
+    EXPECT_TRUE(builds()) << "a stage without its character yet still builds";
+    EXPECT_NE(f.text().find("\"objectChara\": null"), std::string::npos);
+    const int chara = f.model->place("chara", {0.0f, 0.0f});
+    const int bear = f.model->place("bear", {2.0f, 0.0f});
+    EXPECT_NE(f.text().find("\"objectChara\": {\"ref\": \"chara\"}"), std::string::npos) << f.text();
+    EXPECT_EQ(f.model->target(bear, "BearCode", "targetChara"), "chara");
+    EXPECT_TRUE(builds());
+    f.model->remove(chara);
+    EXPECT_TRUE(builds()) << "deleting the character leaves no reference to nothing";
+    EXPECT_EQ(f.model->target(bear, "BearCode", "targetChara"), "");
+    f.model->undo();
+    EXPECT_EQ(f.model->target(bear, "BearCode", "targetChara"), "chara");
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "editor_fixture.h"
+#include "support/run_program.h"
+#include "tools/editor/stage_check.h"
 #include "engine/input/track_player.h"
 #include "tools/editor/editor_session.h"
 #include "tools/trial.h"
@@ -117,6 +119,73 @@ TEST_F(SessionFixture, EditsComeBackAfterASessionEndsWithoutSaving) {
     EXPECT_EQ(s->model().undoLabel(), "Restore unsaved edits");
     ASSERT_TRUE(s->model().undo());
     EXPECT_TRUE(s->model().document().pieces().empty());
+}
+
+}  // namespace
+
+namespace {
+
+/// A copy of the shipped content to save into, so that the test never writes the repository's.
+fs::path copyContent(const fs::path& to) {
+    fs::copy(STROKEFALL_SOURCE_DIR "/content", to, fs::copy_options::recursive);
+    return to;
+}
+
+TEST_F(SessionFixture, AStageMadeInTheEditorIsSavedPassesTheCheckAndPlaysInTheGameLikeAnyStage) {
+    const fs::path content = copyContent(dir / "content");
+    editor::EditorOptions o;
+    o.scene = "bonus_made_here";
+    o.contentDir = content.string();
+    o.dataDir = (dir / "data").string();
+    o.tracksDir = (dir / "tracks").string();
+    auto s = std::make_unique<editor::EditorSession>(o, editor_testing::registry());
+    std::string error;
+    ASSERT_TRUE(s->open(error)) << error;
+    // A character standing still on a block over the goal: cut the block and it drops in.
+    editor::EditorModel& m = s->model();
+    const int ground = m.place("ledge", {0.0f, -3.0f});
+    ASSERT_TRUE(m.resize(ground, {-2.0f, -3.5f}, {2.0f, -2.5f}));
+    m.place("goal", {0.0f, -2.4f});
+    m.place("block", {0.0f, -1.5f});
+    const int chara = m.place("chara", {0.0f, -1.0f});
+    for (const auto& v : m.fields(chara)) {
+        if (v.field->name == "PARAM_WALK") {
+            ASSERT_TRUE(m.setField(chara, *v.field, 0));
+        }
+    }
+    ASSERT_TRUE(s->save()) << s->status();
+    EXPECT_TRUE(editor::contentFaults(o.scene, 0, s->text(), o.contentDir, editor_testing::registry()).empty());
+
+    // Reopened, it reads back as it was written.
+    const std::string saved = s->text();
+    s.reset();
+    s = std::make_unique<editor::EditorSession>(o, editor_testing::registry());
+    ASSERT_TRUE(s->open(error)) << error;
+    EXPECT_FALSE(s->newStage());
+    EXPECT_EQ(s->text(), saved);
+    EXPECT_FALSE(s->model().dirty());
+
+    // Played from the editor with a stroke across the block, and recorded.
+    engine::PointerTrack stroke;
+    stroke.frames = 240;
+    stroke.events.push_back({30, engine::PointerTrack::Phase::Down, {200.0f, 448.0f}});
+    for (int i = 1; i <= 10; ++i) stroke.events.push_back({30 + i, engine::PointerTrack::Phase::Held, {200.0f + 32.0f * i, 448.0f}});
+    stroke.events.push_back({41, engine::PointerTrack::Phase::Up, {520.0f, 448.0f}});
+    ASSERT_TRUE(s->startPlay({720, 1280}, nullptr, true));
+    drawAlong(*s, stroke);
+    s->endPlay();
+    ASSERT_EQ(s->lastVerdict(), tools::Verdict::Won) << s->status();
+    ASSERT_EQ(fs::path(s->lastTrack()).filename(), "bonus_made_here-win.json") << s->status();
+    EXPECT_EQ(readTrack(s->lastTrack()).scene, "bonus_made_here");
+
+    // The game's own program plays the saved stage from the recorded track.
+    auto r = testing_support::runGame("--content '" + content.string() + "' --replay '" + s->lastTrack() +
+                                          "' --data-dir '" + (dir / "player").string() + "'",
+                                      false);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("verdict: won\n"), std::string::npos) << r.out;
+    r = testing_support::runGame("--content '" + content.string() + "' --check-content", true);
+    EXPECT_EQ(r.out.find("bonus_made_here"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ void EditorModel::begin(const std::string& label) {
 }
 
 void EditorModel::changed(const std::string& message) {
+    doc_.settleReferences();
     ++revision_;
     message_ = message;
 }

@@ -57,6 +57,15 @@ public:
     bool mayClose();
     bool tallFrame() const { return tall_; }
 
+    /// The widget under the pointer in the last frame ("undo", "kind:block"), or empty.
+    const std::string& hoveredWidget() const { return hoverWidget_; }
+    /// The centre of the widget ID as last painted (0, 0 when there is none).
+    glm::vec2 buttonCenter(const std::string& id) const {
+        for (const Widget& w : widgets_)
+            if (w.id == id) return w.rect.center();
+        return glm::vec2(0.0f);
+    }
+
     /// What the view asks of the window's loop: 1 play, 2 play and record (then 0 again).
     int pendingPlay = 0;
     /// The play is to end (Esc, or the button).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace editor {
 
@@ -94,7 +95,7 @@ StageDocument StageDocument::fresh(const std::string& base, const std::string& r
     d.baseObjects_ = baseObjects;
     Slot rule;
     rule.object = Json{{"name", ruleClass},
-                       {"components", Json::array({Json{{"class", ruleClass}, {"objectChara", Json{{"ref", "chara"}}}}})}};
+                       {"components", Json::array({Json{{"class", ruleClass}, {"objectChara", nullptr}}})}};
     d.slots_.push_back(std::move(rule));
     return d;
 }
@@ -199,6 +200,38 @@ std::vector<int> StageDocument::addedRoots() const {
             out.push_back(0);
     }
     return out;
+}
+
+void StageDocument::settleReferences() {
+    std::vector<std::string> names = baseObjects_;
+    for (const Piece& p : pieces_)
+        if (p.group.empty()) names.push_back(p.object.value("name", ""));
+    for (const Slot& s : slots_)
+        if (s.kind == Slot::Kind::Other) names.push_back(s.object.value("name", ""));
+    auto known = [&](const std::string& path) {
+        return std::find(names.begin(), names.end(), path.substr(0, path.find('/'))) != names.end();
+    };
+    std::function<void(Json&)> settle = [&](Json& j) {
+        if (j.is_array())
+            for (auto& e : j) settle(e);
+        if (!j.is_object()) return;
+        for (auto& [k, v] : j.items()) {
+            if (v.is_object() && v.size() == 1 && v.contains("ref") && v["ref"].is_string()) {
+                if (!known(v["ref"].get<std::string>())) v = nullptr;
+            } else {
+                settle(v);
+            }
+        }
+    };
+    const bool haveChara = std::find(names.begin(), names.end(), "chara") != names.end();
+    for (Piece& p : pieces_) settle(p.object);
+    for (Slot& s : slots_) {
+        if (s.kind != Slot::Kind::Other) continue;
+        settle(s.object);
+        if (!haveChara || !s.object.contains("components") || !s.object["components"].is_array()) continue;
+        for (auto& c : s.object["components"])
+            if (c.is_object() && c.contains("objectChara") && c["objectChara"].is_null()) c["objectChara"] = Json{{"ref", "chara"}};
+    }
 }
 
 std::string StageDocument::idea() const {

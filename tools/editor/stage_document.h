@@ -46,6 +46,10 @@ public:
     bool remove(int id);
     /// The names of the scene's root objects that are characters (targets of an aim).
     std::vector<std::string> characterNames() const;
+    /// Keeps the references whole after an edit: one to an object the stage no longer has is
+    /// cleared (a scene with a reference to nothing does not build), and the stage rule's
+    /// player's character, while unset, is the object named "chara" once there is one.
+    void settleReferences();
     /// The file's one-line note on what the stage is about ("idea"), or empty.
     std::string idea() const;
     /// The root objects the file adds to its base's, in the order the scene builds them: for

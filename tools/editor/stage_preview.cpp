@@ -57,6 +57,12 @@ StagePreview::~StagePreview() = default;
 
 bool StagePreview::rebuild(const StageDocument& doc, const std::string& text, std::string& error) {
     library_.setSceneText(name_, text);
+    // The world refuses a scene that loads itself twice without a frame between (a loop that
+    // would never end); a still frame between two edits keeps that from biting.
+    engine::Backend* backend = world_.backend();
+    world_.setBackend(nullptr);
+    world_.frame(0.0);
+    world_.setBackend(backend);
     if (!world_.loadSceneNow(name_)) {
         error = world_.sceneLoadError();
         return false;

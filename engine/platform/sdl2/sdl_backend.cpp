@@ -287,7 +287,7 @@ double SdlBackend::beginFrame(World& world) {
 #endif
 
     publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_);
-    const SDL_Keymod mods = SDL_GetModState();
+    const SDL_Keymod mods = SDL_CALL(SDL_GetModState)();
     desk.ctrl = (mods & (KMOD_CTRL | KMOD_GUI)) != 0;
     desk.shift = (mods & KMOD_SHIFT) != 0;
     desk.alt = (mods & KMOD_ALT) != 0;
@@ -364,7 +364,7 @@ void SdlBackend::endFrame(World& world) {
     }
     const int target = world.time().targetFrameRate;
     const double freq = double(SDL_CALL(SDL_GetPerformanceFrequency)());
-    if (world.time().vSyncCount <= 0 && target > 0) {
+    if (paced_ && world.time().vSyncCount <= 0 && target > 0) {
         const auto period = static_cast<std::uint64_t>(freq / target);
         const std::uint64_t deadline = lastPresent_ + period;
         std::uint64_t now = SDL_CALL(SDL_GetPerformanceCounter)();
