@@ -17,7 +17,10 @@ namespace {
 
 const fs::path& folder() {
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("strokefall-fuzz-store-" + std::to_string(getpid()));
+        // In memory when the system offers it: the store syncs, and a disk would set the pace.
+        std::error_code ec;
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path d = base / ("strokefall-fuzz-store-" + std::to_string(getpid()));
         fs::create_directories(d);
         return d;
     }();
