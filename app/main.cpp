@@ -25,6 +25,7 @@
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
 #include "game/known_settings.h"
+#include "game/stages/stage_scene_check.h"
 #include "tools/commands.h"
 
 #ifdef __EMSCRIPTEN__
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
     if (opt.checkContent) {
         world.log().setEchoToStderr(false);
         auto faults = engine::checkAllContent(world, content);
+        for (auto& f : game::checkStageScenes(world, content)) faults.push_back(f);
         // The shipped settings must be known to the game, each of the right kind.
         engine::SettingsReport report;
         checkSettingsFile(shippedSettings, content, report);

@@ -1,6 +1,8 @@
 // Headless start-up to the first physics step, as the game's entry point runs it: settings, the
 // progress store (a first launch, in a temporary folder), the content, the entry scene, then
-// frames until the simulation has stepped once. The process's own start (loading the program
+// frames until the simulation has stepped once. The route through the ad service and the consent
+// scene waits on outside services, so it is left out as replays leave it out: the entry scene
+// goes straight on to the launch stage. The process's own start (loading the program
 // and its libraries) is not part of it. The floor it is measured against: a world that holds
 // nothing but one falling box, stepped once.
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@
 #include "engine/scene/settings_file.h"
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
+#include "game/services/start_route.h"
 
 namespace {
 
@@ -59,6 +62,7 @@ void toFirstPhysicsStep(benchmark::State& state) {
             engine::HeadlessBackend backend;
             world.setBackend(&backend);
             world.loadSceneNow("intro");
+            game::enterLaunchStageDirectly(world);
             for (int i = 0; i < 600; ++i) {
                 world.runFrame();
                 ++frames;

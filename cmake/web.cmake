@@ -38,11 +38,28 @@ function(strokefall_web_page target)
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
     "SHELL:--preload-file ${font_dir}/DejaVuSans.ttf@/content/fonts/DejaVuSans.ttf"
     "SHELL:--preload-file ${font_dir}/DejaVuSans-Bold.ttf@/content/fonts/DejaVuSans-Bold.ttf")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${STROKEFALL_WEB_DIR}/pre.js ${STROKEFALL_WEB_DIR}/node_pre.js
-    ${STROKEFALL_WEB_DIR}/sdl_audio.js ${content_files})
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${STROKEFALL_WEB_DIR}/index.html
-            ${CMAKE_BINARY_DIR}/index.html)
+  # The Japanese face (the consent dialog may show the service's text in Japanese), cut down by
+  # Debian's python3 with its fonttools.
+  set(jp_font /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf)
+  if(NOT EXISTS ${jp_font})
+    message(FATAL_ERROR "${jp_font} is missing (Debian package fonts-vlgothic)")
+  endif()
+  set(jp_subset ${CMAKE_BINARY_DIR}/fonts/VL-PGothic-Regular.ttf)
+  add_custom_command(OUTPUT ${jp_subset}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/japanese_font_subset.py ${jp_font} ${jp_subset}
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/japanese_font_subset.py ${jp_font}
+    COMMENT "Cutting the Japanese face down for the page")
+  add_custom_target(${target}_fonts DEPENDS ${jp_subset})
+  add_dependencies(${target} ${target}_fonts)
+  target_link_options(${target} PRIVATE
+    "SHELL:--preload-file ${jp_subset}@/content/fonts/VL-PGothic-Regular.ttf")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${jp_subset} ${STROKEFALL_WEB_DIR}/pre.js
+    ${STROKEFALL_WEB_DIR}/node_pre.js ${STROKEFALL_WEB_DIR}/sdl_audio.js ${content_files})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${STROKEFALL_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html
+    DEPENDS ${STROKEFALL_WEB_DIR}/index.html)
+  add_custom_target(${target}_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
 endfunction()
 
 # -O2 keeps the program small and quick to compile; -O3 buys nothing measurable here.

@@ -11,10 +11,12 @@ const types = {
   '.png': 'image/png', '.ico': 'image/x-icon',
 };
 
-/** Starts serving ROOT; resolves to { server, url } once listening. */
-export function serve(root, port = 0) {
+/** Starts serving ROOT; resolves to { server, url } once listening. EXTRA(req, res), when given,
+ *  answers first and returns true for the requests it took (a test's own endpoints). */
+export function serve(root, port = 0, extra = null) {
   const base = resolve(root);
   const server = createServer(async (req, res) => {
+    if (extra && extra(req, res)) return;
     let path;
     try {
       path = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);

@@ -17,7 +17,8 @@ sudo=""
 say() { echo "web: $*" >&2; }
 
 install_packages() {
-    local packages=(emscripten chromium dpkg-dev tcl cmake ninja-build nlohmann-json3-dev libglm-dev)
+    local packages=(emscripten chromium dpkg-dev tcl cmake ninja-build nlohmann-json3-dev libglm-dev
+        fonts-dejavu-core fonts-vlgothic fonttools)
     command -v npm >/dev/null || packages+=(npm)
     local missing=()
     for p in "${packages[@]}"; do

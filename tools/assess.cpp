@@ -181,9 +181,10 @@ std::string assessmentReport(const std::vector<StageAssessment>& stages, const s
             int pieces = 0;
             for (PieceSet s = a.best.plan.cut; s; s &= s - 1) ++pieces;
             std::snprintf(buf, sizeof buf,
-                          "| %d | %d of %d (%.1f %%) | %d / %d | %d | %d piece%s, %ld | %ld plays, %.1f s | %.2f | %d%s |\n",
-                          a.stage, a.randomWins, a.randomPlays, 100.0 * a.winRate(), a.earlier, a.later, a.place, pieces,
-                          pieces == 1 ? "" : "s", a.best.plan.stroke.release(), a.solvePlays, a.solveSeconds, a.ease(),
+                          "| %d | %d of %d (%.1f %%) | %d / %d | %d | %s%d piece%s, %ld | %ld plays, %.1f s | %.2f | %d%s |\n",
+                          a.stage, a.randomWins, a.randomPlays, 100.0 * a.winRate(), a.earlier, a.later, a.place,
+                          a.best.plan.strokes.size() > 1 ? "two strokes, " : "", pieces, pieces == 1 ? "" : "s",
+                          a.best.plan.release(), a.solvePlays, a.solveSeconds, a.ease(),
                           place, kept ? " (kept)" : "");
         }
         out += buf;

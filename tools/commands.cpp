@@ -109,9 +109,9 @@ int solveCommand(int stage, const ToolOptions& options) {
         std::cerr << "strokefall: cannot write " << out << "\n";
         return 2;
     }
-    std::cerr << "cuts " << r.best.plan.stroke.points.size() << "-point stroke, lifted on frame "
-              << r.best.plan.stroke.release() << ", stood " << r.best.checksPassed << " of " << r.best.checks
-              << " nearby variants\n";
+    for (const Stroke& s : r.best.plan.strokes)
+        std::cerr << "a " << s.points.size() << "-point stroke from frame " << s.down << " to " << s.release() << "\n";
+    std::cerr << "it stood " << r.best.checksPassed << " of " << r.best.checks << " nearby variants\n";
     std::cout << "solved: " << out << std::endl;
     return 0;
 }

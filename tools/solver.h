@@ -15,12 +15,14 @@ namespace tools {
 
 class TrialPool;
 
-/// A planned stroke: what it is meant to cut and when it lifts.
+/// A planned play: one stroke, or two one after the other, and what they are meant to cut.
 struct Plan {
     PieceSet cut = 0;
-    Stroke stroke;
-    float speed = 0.0f;  ///< world units per frame
-    int shape = 0;       ///< which of the shapes for its set (0: the simplest)
+    std::vector<Stroke> strokes;
+    float speed = 0.0f;  ///< of the first stroke, world units per frame
+    int shape = 0;       ///< of the first stroke, among the shapes for its set (0: the simplest)
+    /// The frame the last stroke lifts on.
+    long release() const { return strokes.empty() ? 0 : strokes.back().release(); }
 };
 
 /// A stroke that won, with how well it stood up to being drawn a little off.

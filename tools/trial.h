@@ -21,9 +21,9 @@ public:
 
     /// Plays TRACK in a fresh world (log kept quiet, nothing written to disk), as `--replay` does.
     TrackOutcome play(const engine::PointerTrack& track, const TrackWatch& watch = {});
-    /// The verdict of TRACK, as `play` gives it, but stopping as soon as the stage is lost (a
-    /// lost stage stays lost).
-    Verdict judge(const engine::PointerTrack& track);
+    /// TRACK played as `play` does, but stopped on the frame the stage is lost (a lost stage stays
+    /// lost): the verdict, and the frames that ran.
+    TrackOutcome judge(const engine::PointerTrack& track);
     /// How many plays this runner has made.
     long plays() const { return plays_; }
 

@@ -9,6 +9,7 @@
 
 #include "engine/audio/mixer.h"
 #include "engine/core/world.h"
+#include "engine/platform/sdl2/sdl_library.h"
 
 namespace engine {
 
@@ -55,8 +56,8 @@ AudioSystem::~AudioSystem() { closeDevice(); }
 
 void AudioSystem::closeDevice() {
     if (!device_) return;
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_CALL(SDL_CloseAudioDevice)(device_);
+    SDL_CALL(SDL_QuitSubSystem)(SDL_INIT_AUDIO);
     device_ = 0;
 }
 
@@ -99,13 +100,17 @@ void AudioSystem::makeMixer() {
 
 bool AudioSystem::openDevice() {
     if (device_) return true;
+    if (std::string why; !sdl::load(&why)) {
+        world().log().line("audio: no sound, " + why);
+        return false;
+    }
     int started = 0;
     {
         [[maybe_unused]] QuietStderr quiet;
-        started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+        started = SDL_CALL(SDL_InitSubSystem)(SDL_INIT_AUDIO);
     }
     if (started != 0) {
-        world().log().line(std::string("audio: no sound, the audio system did not start: ") + SDL_GetError());
+        world().log().line(std::string("audio: no sound, the audio system did not start: ") + SDL_CALL(SDL_GetError)());
         return false;
     }
     makeMixer();
@@ -125,15 +130,15 @@ bool AudioSystem::openDevice() {
     // SDL converts to what the device takes, so the mix keeps one rate and layout everywhere.
     {
         [[maybe_unused]] QuietStderr quiet;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        device_ = SDL_CALL(SDL_OpenAudioDevice)(nullptr, 0, &want, &have, 0);
     }
     if (!device_) {
-        world().log().line(std::string("audio: no sound, no audio device: ") + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        world().log().line(std::string("audio: no sound, no audio device: ") + SDL_CALL(SDL_GetError)());
+        SDL_CALL(SDL_QuitSubSystem)(SDL_INIT_AUDIO);
         return false;
     }
-    world().log().line(std::string("audio: playing through ") + (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?"));
-    SDL_PauseAudioDevice(device_, world().paused() ? 1 : 0);
+    world().log().line(std::string("audio: playing through ") + (SDL_CALL(SDL_GetCurrentAudioDriver)() ? SDL_CALL(SDL_GetCurrentAudioDriver)() : "?"));
+    SDL_CALL(SDL_PauseAudioDevice)(device_, world().paused() ? 1 : 0);
     return true;
 }
 
@@ -213,7 +218,7 @@ void AudioSystem::lateUpdate(float) {
 
 void AudioSystem::applicationPaused(bool paused) {
     // In the background the device stops asking for sound; it picks up where it was.
-    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (device_) SDL_CALL(SDL_PauseAudioDevice)(device_, paused ? 1 : 0);
 }
 
 void playSound(World& world, std::string_view name, float gain) { world.system<AudioSystem>().play(name, gain); }

@@ -1,5 +1,7 @@
 #include "engine/scene/content_library.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -351,8 +353,9 @@ CODEC(Prefab, "{\"template\": \"name\"} or null", {
 
 class ContentLibrary::JsonTemplate : public Template {
 public:
-    JsonTemplate(ContentLibrary& lib, std::string name, json body)
-        : lib_(lib), name_(std::move(name)), body_(std::move(body)) {}
+    // BODY lies inside DOC, which the template keeps alive.
+    JsonTemplate(ContentLibrary& lib, std::string name, std::shared_ptr<const json> doc, const json& body)
+        : lib_(lib), name_(std::move(name)), doc_(std::move(doc)), body_(body) {}
     const std::string& name() const override { return name_; }
     std::unique_ptr<Object> build(World& world, std::string& error) const override {
         Builder b(world, lib_, "templates/" + name_ + ".json", true);
@@ -373,7 +376,8 @@ public:
 private:
     ContentLibrary& lib_;
     std::string name_;
-    json body_;
+    std::shared_ptr<const json> doc_;
+    const json& body_;
 };
 
 ContentLibrary::ContentLibrary(std::string contentDir, const ComponentRegistry& registry)
@@ -398,6 +402,34 @@ static bool validName(const std::string& name) {
     return true;
 }
 
+std::shared_ptr<const json> ContentLibrary::document(const std::string& path, Read& outcome) {
+    const std::string file = dir_ + "/" + path;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        outcome = Read::Unreadable;
+        return nullptr;
+    }
+    const long long stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const long long size = static_cast<long long>(st.st_size);
+    if (auto it = documents_.find(path); it != documents_.end() && it->second.stamp == stamp && it->second.size == size) {
+        outcome = Read::Ok;
+        return it->second.json;
+    }
+    std::string text;
+    if (!readFile(file, text)) {
+        outcome = Read::Unreadable;
+        return nullptr;
+    }
+    auto doc = std::make_shared<json>(json::parse(text, nullptr, false));
+    if (doc->is_discarded()) {
+        outcome = Read::NotJson;
+        return nullptr;
+    }
+    outcome = Read::Ok;
+    documents_[path] = Document{doc, stamp, size};
+    return doc;
+}
+
 bool ContentLibrary::has(const std::string& name) const {
     if (!validName(name)) return false;
     std::ifstream in(dir_ + "/scenes/" + name + ".json");
@@ -406,12 +438,18 @@ bool ContentLibrary::has(const std::string& name) const {
 
 bool ContentLibrary::build(World& world, const std::string& name,
                            std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
-    std::string text;
-    if (!validName(name) || !readFile(dir_ + "/scenes/" + name + ".json", text)) {
-        error = "scenes/" + name + ".json: cannot be read";
+    const std::string label = "scenes/" + name + ".json";
+    Read outcome = Read::Unreadable;
+    std::shared_ptr<const json> doc = validName(name) ? document(label, outcome) : nullptr;
+    if (outcome == Read::NotJson) {
+        error = label + ": not valid JSON";
         return false;
     }
-    return buildFromText(world, "scenes/" + name + ".json", text, roots, error);
+    if (!doc) {
+        error = label + ": cannot be read";
+        return false;
+    }
+    return buildFromDocument(world, label, *doc, roots, error);
 }
 
 bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, const std::string& text,
@@ -421,6 +459,11 @@ bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, c
         error = fileLabel + ": not valid JSON";
         return false;
     }
+    return buildFromDocument(world, fileLabel, doc, roots, error);
+}
+
+bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabel, const json& doc,
+                                       std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
     if (std::string why; !checkJsonNesting(doc, why)) {
         error = fileLabel + ": " + why;
         return false;
@@ -443,14 +486,15 @@ bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, c
             return false;
         }
         const std::string baseLabel = "bases/" + it->get<std::string>() + ".json";
-        std::string baseText;
-        if (!readFile(dir_ + "/" + baseLabel, baseText)) {
+        Read outcome = Read::Unreadable;
+        const std::shared_ptr<const json> baseDocument = document(baseLabel, outcome);
+        if (outcome == Read::Unreadable) {
             error = fileLabel + ": $.base: " + baseLabel + " cannot be read";
             return false;
         }
-        json baseDoc = json::parse(baseText, nullptr, false);
-        if (baseDoc.is_discarded() || !baseDoc.is_object() || baseDoc.size() != 1 || !baseDoc.contains("objects") ||
-            !baseDoc["objects"].is_array()) {
+        static const json kNotABase;
+        const json& baseDoc = baseDocument ? *baseDocument : kNotABase;
+        if (!baseDoc.is_object() || baseDoc.size() != 1 || !baseDoc.contains("objects") || !baseDoc["objects"].is_array()) {
             error = baseLabel + ": $: expected {\"objects\": [...]} (a base names no base of its own)";
             return false;
         }
@@ -502,21 +546,25 @@ bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, c
 
 Prefab ContentLibrary::addTemplateFromText(const std::string& name, const std::string& text,
                                            std::string& error) {
-    json doc = json::parse(text, nullptr, false);
-    const std::string file = "templates/" + name + ".json";
-    if (doc.is_discarded()) {
-        error = file + ": not valid JSON";
+    auto doc = std::make_shared<json>(json::parse(text, nullptr, false));
+    if (doc->is_discarded()) {
+        error = "templates/" + name + ".json: not valid JSON";
         return nullptr;
     }
-    if (std::string why; !checkJsonNesting(doc, why)) {
-        error = file + ": " + why;
+    return addTemplate(name, std::move(doc), error);
+}
+
+Prefab ContentLibrary::addTemplate(const std::string& name, std::shared_ptr<const json> doc, std::string& error) {
+    if (std::string why; !checkJsonNesting(*doc, why)) {
+        error = "templates/" + name + ".json: " + why;
         return nullptr;
     }
-    if (!doc.is_object() || !doc.contains("object") || doc.size() != 1) {
-        error = file + ": $: expected {\"object\": {...}}";
+    if (!doc->is_object() || !doc->contains("object") || doc->size() != 1) {
+        error = "templates/" + name + ".json: $: expected {\"object\": {...}}";
         return nullptr;
     }
-    auto t = std::make_shared<JsonTemplate>(*this, name, doc["object"]);
+    const json& body = (*doc)["object"];
+    auto t = std::make_shared<JsonTemplate>(*this, name, std::move(doc), body);
     templates_[name] = t;
     return t;
 }
@@ -532,13 +580,18 @@ Prefab ContentLibrary::templateNamed(const std::string& name, std::string& error
             error = "template \"" + name + "\" includes itself";
             return nullptr;
         }
-    std::string text;
-    if (!readFile(dir_ + "/templates/" + name + ".json", text)) {
+    Read outcome = Read::Unreadable;
+    std::shared_ptr<const json> doc = document("templates/" + name + ".json", outcome);
+    if (outcome == Read::Unreadable) {
         error = "no template named \"" + name + "\"";
         return nullptr;
     }
+    if (!doc) {
+        error = "templates/" + name + ".json: not valid JSON";
+        return nullptr;
+    }
     loadingTemplates_.push_back(name);
-    Prefab p = addTemplateFromText(name, text, error);
+    Prefab p = addTemplate(name, std::move(doc), error);
     loadingTemplates_.pop_back();
     return p;
 }

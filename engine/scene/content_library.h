@@ -11,7 +11,9 @@ namespace engine {
 
 /// Scenes (`scenes/NAME.json`) and templates (`templates/NAME.json`) under one content folder,
 /// built into objects through the component registry. A bad file is refused whole with its name,
-/// the JSON path of the fault and the reason; nothing half-built reaches the world.
+/// the JSON path of the fault and the reason; nothing half-built reaches the world. Each file is
+/// read and parsed once, at its first use, and kept: a scene loaded again is built from its
+/// parsed form (a file changed on disk since is read again).
 class ContentLibrary : public SceneSource {
 public:
     ContentLibrary(std::string contentDir, const ComponentRegistry& registry);
@@ -37,8 +39,23 @@ public:
 
 private:
     class JsonTemplate;
+    enum class Read { Ok, Unreadable, NotJson };
+    /// The parsed file at PATH under the content folder ("bases/stage.json"), kept after its
+    /// first use and read again only when the file has changed; null when it cannot be read or
+    /// is not JSON.
+    std::shared_ptr<const nlohmann::json> document(const std::string& path, Read& outcome);
+    bool buildFromDocument(World& world, const std::string& fileLabel, const nlohmann::json& doc,
+                           std::vector<std::unique_ptr<Object>>& roots, std::string& error);
+    Prefab addTemplate(const std::string& name, std::shared_ptr<const nlohmann::json> doc, std::string& error);
+
     std::string dir_;
     const ComponentRegistry& registry_;
+    struct Document {
+        std::shared_ptr<const nlohmann::json> json;
+        long long stamp = 0;  // the file's change time and size when it was read
+        long long size = 0;
+    };
+    std::map<std::string, Document> documents_;
     std::map<std::string, Prefab> templates_;
     std::vector<std::string> loadingTemplates_;  // guards against templates that include themselves
 };

@@ -38,14 +38,15 @@ void HintGhostCode::play(const engine::PointerTrack& track, long firstFrame) {
         const float aspect = static_cast<float>(track_.screenWidth) / static_cast<float>(track_.screenHeight);
         trackSize_ = FixAspectFor2DCamera::fittedSize(aspect, sceneSize);
     });
-    // Waiting where the stroke begins.
-    for (const auto& e : track_.events) {
-        glm::vec3 at;
-        if (e.phase == engine::PointerTrack::Phase::Down && surfacePoint(e.position, at)) {
-            placeFinger(at);
-            break;
-        }
-    }
+    waitForNextStroke();
+}
+
+bool HintGhostCode::waitForNextStroke() {
+    const engine::PointerTrack::Event* e = cursor_.upcoming();
+    glm::vec3 at;
+    if (!e || e->phase != engine::PointerTrack::Phase::Down) return false;
+    if (surfacePoint(e->position, at)) placeFinger(at);
+    return true;
 }
 
 bool HintGhostCode::surfacePoint(glm::vec2 pixels, glm::vec3& out) {
@@ -69,12 +70,20 @@ void HintGhostCode::placeFinger(const glm::vec3& surface) {
 
 void HintGhostCode::update() {
     if (!playing_) return;
+    const engine::Pointer& p = cursor_.advance(world().time().frameCount - firstFrame_);
+    if (p.wentDown) {
+        // The next stroke: a fresh ribbon.
+        lifted_ = false;
+        points_.clear();
+    }
     if (lifted_) {
         linger_ -= deltaTime();
-        if (linger_ <= 0.0f) finish();
+        if (linger_ > 0.0f) return;
+        lifted_ = false;
+        engine::guarded([&] { meshCreateCode->reset(); });
+        if (!waitForNextStroke()) finish();
         return;
     }
-    const engine::Pointer& p = cursor_.advance(world().time().frameCount - firstFrame_);
     if (!p.held && !p.wentUp) return;
     glm::vec3 at;
     if (surfacePoint(p.position, at)) {

@@ -119,4 +119,27 @@ TEST_F(AppTest, UnknownOptionIsRefused) {
     EXPECT_NE(r.out.find("unknown option --fly"), std::string::npos);
 }
 
+TEST_F(AppTest, ContentCheckNamesAStageWithoutLooksOrWithAnotherStagesRule) {
+    const fs::path content = dir / "content";
+    fs::copy(STROKEFALL_SOURCE_DIR "/content", content, fs::copy_options::recursive);
+    auto edit = [](const fs::path& file, const std::string& from, const std::string& to) {
+        std::ifstream in(file);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string text = ss.str();
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << " holds no " << from;
+        text.replace(at, from.size(), to);
+        std::ofstream(file, std::ios::trunc) << text;
+    };
+    edit(content / "bases/stage.json", "\"name\": \"Looks\"", "\"name\": \"Looking\"");
+    edit(content / "scenes/stage3.json", "\"class\": \"Stage3Code\"", "\"class\": \"Stage4Code\"");
+    Result r = run("--check-content --content '" + content.string() + "' " + dataArg());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("content: faults found"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scenes/stage1.json: Looks: missing"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scenes/stage3.json: Stage3Code: Stage4Code in the scene of stage 3"), std::string::npos)
+        << r.out;
+}
+
 }  // namespace

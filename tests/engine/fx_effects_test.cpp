@@ -128,3 +128,22 @@ TEST(FxFeedback, ReplayDuringAPunchKeepsTheRestScaleAndNoPlatformIsFine) {
 }
 
 }  // namespace
+
+TEST(FxParticles, ARateThrowsASteadyStreamWhileShownAndFollowsTheEmitter) {
+    testing_support::TestWorld tw;
+    tw.load(R"({"objects": [{"name": "fuse", "position": [0, 1, 0], "components": [
+      {"class": "ParticleEffect", "count": 0, "rate": 30, "lifetime": 10, "lifetimeVariation": 0}]}]})");
+    engine::Object& fuse = *tw.find("fuse");
+    ParticleEffect* e = fuse.getComponent<ParticleEffect>();
+    tw.frames(60);  // one second
+    EXPECT_NEAR(static_cast<float>(e->aliveCount()), 30.0f, 1.0f);
+    fuse.transform().setPosition(glm::vec3(5, 1, 0));
+    tw.frames(6);
+    EXPECT_NEAR(e->pieces().back().position.x, 5.0f, 0.5f) << "new pieces leave from where it is now";
+    const std::size_t before = e->aliveCount();
+    fuse.setActive(false);
+    tw.frames(60);
+    fuse.setActive(true);
+    tw.frames(1);
+    EXPECT_LE(e->aliveCount(), before + 2) << "a hidden emitter neither throws nor owes pieces";
+}

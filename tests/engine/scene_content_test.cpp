@@ -391,3 +391,25 @@ TEST_F(SceneBaseTest, FaultsNameTheFileTheyAreIn) {
 }
 
 }  // namespace
+
+// Scenes are parsed once and kept; a file that changes on disk is read again, so an edited scene
+// never comes back stale.
+TEST_F(SceneBaseTest, AKeptSceneIsReadAgainOnceItsFileChanges) {
+    std::filesystem::create_directories(dir.file("scenes"));
+    auto load = [&] {
+        std::vector<std::unique_ptr<Object>> roots;
+        std::string err;
+        EXPECT_TRUE(lib.build(world, "s", roots, err)) << err;
+        return roots.empty() ? std::string() : roots.front()->name();
+    };
+    store_testing::writeBytes(dir.file("scenes/s.json"), R"({"objects": [{"name": "before"}]})");
+    EXPECT_EQ(load(), "before");
+    EXPECT_EQ(load(), "before");
+    store_testing::writeBytes(dir.file("scenes/s.json"), R"({"objects": [{"name": "after, longer"}]})");
+    EXPECT_EQ(load(), "after, longer");
+    std::filesystem::remove(dir.file("scenes/s.json"));
+    std::vector<std::unique_ptr<Object>> roots;
+    std::string err;
+    EXPECT_FALSE(lib.build(world, "s", roots, err));
+    EXPECT_NE(err.find("scenes/s.json: cannot be read"), std::string::npos) << err;
+}

@@ -1,12 +1,14 @@
 // The browser build played by touch in Debian's headless Chromium, as a phone: the page opens, the
 // first stage comes up, the recorded winning stroke of stage 1 is drawn with a finger, the success
 // card shows, the tap leads on ("level_complete"), and after a reload the saved game resumes at
-// stage 2; a browser without WebGL 2 gets a message. Screenshots of each step land in the output
+// stage 2; the page's query "?optout=1" is a deep link that opts out; a browser without WebGL 2
+// gets a message. Screenshots of each step land in the output
 // folder.
 //
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR OUT_DIR
 //
 // Exits 77 (skipped) when the web build or the test's node packages are missing, except under CI.
+import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -36,7 +38,16 @@ const timeoutMs = 30000;
 
 mkdirSync(outDir, { recursive: true });
 const profile = mkdtempSync(join(tmpdir(), 'strokefall-browser-'));
-const { server, url } = await serve(webDir, 0);
+// The consent service's answer for the last part: a message, so the dialog shows it.
+const consentMessage = 'テスト：データの利用について、同意をお願いします。';
+let consentAsked = 0;
+const { server, url } = await serve(webDir, 0, (req, res) => {
+  if (!req.url.startsWith('/consent')) return false;
+  consentAsked++;
+  res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
+  res.end(JSON.stringify({ message: consentMessage }));
+  return true;
+});
 let context;
 const lines = [];
 const failures = [];
@@ -79,13 +90,16 @@ async function shareOfColour(page, png, rgb, tolerance = 40) {
 }
 
 // Draws the recorded track of FILE with one finger, mapped from the track's screen to the page's
-// canvas: the camera keeps the stage's width, so the mapping is one scale about the centre.
-async function drawTrack(cdp, file, css) {
+// canvas: the camera keeps the stage's width, so the mapping is one scale about the centre. Every
+// STRIDE-th held point is sent (each waits for the page's next frame, slow in a software GPU).
+async function drawTrack(cdp, file, css, stride = 3) {
   const track = JSON.parse(readFileSync(file, 'utf8'));
   const [w1, h1] = track.screen;
   const k = css.width / w1;
   const at = ([x, y]) => ({ x: x * k, y: css.height / 2 + (h1 / 2 - y) * k, id: 1, radiusX: 2, radiusY: 2, force: 1 });
+  let n = 0;
   for (const e of track.pointer) {
+    if (e.held && n++ % stride !== 0) continue;
     if (e.down) await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(e.down)] });
     else if (e.held) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(e.held)] });
     else if (e.up) {
@@ -94,6 +108,19 @@ async function drawTrack(cdp, file, css) {
     }
     await new Promise((r) => setTimeout(r, 1000 / 60));
   }
+}
+
+// Ends the browser that runs on PROFILE at once, as a phone ends a tab it needs the memory of.
+function killBrowser(profileDir) {
+  let killed = 0;
+  for (const line of execFileSync('ps', ['-eo', 'pid=,args=']).toString().split('\n')) {
+    const m = /^\s*(\d+)\s+(.*)$/.exec(line);
+    if (m && m[2].includes(`--user-data-dir=${profileDir}`) && !m[2].includes('--type=')) {
+      process.kill(Number(m[1]), 'SIGKILL');
+      killed++;
+    }
+  }
+  return killed;
 }
 
 // Waits until no copy of the data folder to IndexedDB is under way.
@@ -129,6 +156,8 @@ try {
   const won = await page.screenshot({ path: join(outDir, 'stage1-won.png') });
   const card = await shareOfColour(page, won, [255, 199, 44]);
   check(card > 0.04, `the success card shows (${(card * 100).toFixed(1)}% of the screen in its colour)`);
+  const sound = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+  check(sound === 'running', `the sound plays after the first touch (${sound})`);
 
   await page.touchscreen.tap(css.width / 2, css.height * 0.8);
   const done = await waitForLine('level_complete=level_index:1', mark).then(() => true, () => false);
@@ -143,10 +172,75 @@ try {
   check(resumed, 'after a reload the saved game resumes at stage 2');
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(outDir, 'stage2-after-reload.png') });
+  // A kill in the middle of a save: the skip button saves stage 3 as current, and the browser is
+  // ended at once. The saved game that comes back is the one before or the one after, never none.
+  const skipMark = lines.length;
+  await page.touchscreen.tap(css.width * 0.88, css.height * 0.15);
+  await waitForLine('=== SAVE DATA ===', skipMark);
+  const killed = killBrowser(profile);
+  await context.close().catch(() => {});
+  context = await chromium.launchPersistentContext(profile, { executablePath: chromiumPath, headless: true, args, ...phone });
+  const again = context.pages()[0] ?? (await context.newPage());
+  again.on('console', (m) => lines.push(m.text()));
+  const killMark = lines.length;
+  await again.goto(url);
+  const back = await waitForLine('########## [start] current_stage:', killMark).then((i) => lines[i], () => '');
+  check(killed === 1 && /current_stage:[23]$/.test(back) && !lines.slice(killMark).some((l) => l.includes('=== RESET DATA ===')),
+    `killed while saving, the saved game comes back (${back.replace(/^.*\[start\] /, '') || 'no stage'})`);
+
+  // The page's query is a deep link: "?optout=1" opts out.
+  const linkMark = lines.length;
+  await again.goto(url + '?optout=1');
+  const optedOut = await waitForLine('### KivoOptOut : Done OptOut', linkMark).then(() => true, () => false);
+  check(optedOut && lines.slice(linkMark).some((l) => l.includes('### KivoDeeplink optout=1 : opting out')),
+    'the page\'s query "?optout=1" reaches the deep-link receiver and opts out');
+
   const bad = lines.filter((l) => /page error|Aborted|exception/i.test(l));
   check(bad.length === 0, `no errors on the page${bad.length ? ': ' + bad.join(' | ') : ''}`);
   await context.close();
   context = null;
+
+  // The consent query goes through the page's fetch: with a service that asks, the dialog shows
+  // its (Japanese) message and the first stage waits. The settings come in as a --config file
+  // that the page is handed before the program starts.
+  const asking = await chromium.launch({ executablePath: chromiumPath, headless: true, args });
+  try {
+    const p = await asking.newPage(phone);
+    const config = JSON.stringify({ consent: { developers: [{ endpoint: url + 'consent' }, { endpoint: url + 'consent' }] } });
+    await p.addInitScript((text) => {
+      let m;
+      Object.defineProperty(window, 'Module', {
+        configurable: true,
+        get: () => m,
+        set: (v) => {
+          if (v && !v.testConfig) {
+            v.testConfig = true;
+            v.arguments = (v.arguments || []).concat(['--config', '/tmp/test-config.json']);
+            v.preRun = [() => FS.writeFile('/tmp/test-config.json', text)];
+          }
+          m = v;
+        },
+      });
+    }, config);
+    const seen = [];
+    p.on('console', (m) => seen.push(m.text()));
+    await p.goto(url);
+    const started = Date.now();
+    while (Date.now() - started < timeoutMs && !seen.some((l) => l.includes('### KivoConsent Request : '))) await p.waitForTimeout(50);
+    await p.waitForTimeout(1500);
+    await p.screenshot({ path: join(outDir, 'consent-dialog.png') });
+    check(consentAsked > 0 && !seen.some((l) => /KivoConsent (Request failed|unreadable)/.test(l)),
+      `the consent query is answered through the page's fetch (${consentAsked} request)`);
+    check(!seen.some((l) => l.includes('[start] current_stage')), 'the dialog holds the first stage back');
+    check(!seen.some((l) => l.includes('no Japanese font')), 'the page carries the Japanese face');
+    // "Agree" sits two thirds down the dialog; a tap on it lets the first stage come up.
+    await p.touchscreen.tap(phone.viewport.width / 2, phone.viewport.height * 0.663);
+    const until = Date.now() + timeoutMs;
+    while (Date.now() < until && !seen.some((l) => l.includes('[start] current_stage:1'))) await p.waitForTimeout(50);
+    check(seen.some((l) => l.includes('[start] current_stage:1')), 'a tap on "Agree" leads on to stage 1');
+  } finally {
+    await asking.close();
+  }
 
   // A browser without WebGL 2 gets a plain message instead of a black page.
   const plain = await chromium.launch({ executablePath: chromiumPath, headless: true, args: [...args, '--disable-3d-apis'] });

@@ -11,6 +11,7 @@
 #include <stb_image_write.h>
 
 #include "engine/core/world.h"
+#include "engine/platform/sdl2/sdl_library.h"
 
 namespace engine {
 
@@ -23,6 +24,7 @@ SdlBackend::SdlBackend() = default;
 SdlBackend::~SdlBackend() { close(); }
 
 bool SdlBackend::open(const SdlWindowOptions& options, std::string& error) {
+    if (!sdl::load(&error)) return false;
     // The ES driver (EGL) is asked for first; some systems only offer ES contexts through GLX.
     const int samples = std::max(0, options.samples);
     if (tryOpen(options, true, samples, error)) return true;
@@ -37,9 +39,9 @@ bool SdlBackend::open(const SdlWindowOptions& options, std::string& error) {
 }
 
 void SdlBackend::close() {
-    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-    if (window_) SDL_DestroyWindow(win(window_));
-    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (context_) SDL_CALL(SDL_GL_DeleteContext)(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_CALL(SDL_DestroyWindow)(win(window_));
+    if (ownsVideo_) SDL_CALL(SDL_QuitSubSystem)(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     context_ = nullptr;
     window_ = nullptr;
     ownsVideo_ = false;
@@ -49,30 +51,30 @@ void SdlBackend::close() {
 
 bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, int samples, std::string& error) {
     // Touches must not come back a second time as mouse events, nor the mouse as touches.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, esDriver ? "1" : "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot start the video system: ") + SDL_GetError();
+    SDL_CALL(SDL_SetHint)(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_CALL(SDL_SetHint)(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_CALL(SDL_SetHint)(SDL_HINT_OPENGL_ES_DRIVER, esDriver ? "1" : "0");
+    if (SDL_CALL(SDL_InitSubSystem)(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start the video system: ") + SDL_CALL(SDL_GetError)();
         return false;
     }
     ownsVideo_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_DEPTH_SIZE, 24);
+    SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_RED_SIZE, 8);
+    SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_GREEN_SIZE, 8);
+    SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_BLUE_SIZE, 8);
+    SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_MULTISAMPLESAMPLES, samples);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     int width = std::max(1, options.width), height = std::max(1, options.height);
     SDL_Rect usable;
-    if (options.fitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    if (options.fitDisplay && SDL_CALL(SDL_GetDisplayUsableBounds)(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         // Leave room for the window's title bar.
         const float room = std::min(float(usable.w) / float(width), float(usable.h - 48) / float(height));
         if (room < 1.0f && room > 0.0f) {
@@ -80,21 +82,21 @@ bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, int sam
             height = std::max(1, int(float(height) * room));
         }
     }
-    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+    SDL_Window* w = SDL_CALL(SDL_CreateWindow)(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                      height, flags);
     if (!w) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = std::string("cannot open a window: ") + SDL_CALL(SDL_GetError)();
         return false;
     }
     window_ = w;
     openedHidden_ = options.hidden;
-    SDL_GLContext ctx = SDL_GL_CreateContext(w);
+    SDL_GLContext ctx = SDL_CALL(SDL_GL_CreateContext)(w);
     if (!ctx) {
-        error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+        error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_CALL(SDL_GetError)();
         return false;
     }
     context_ = ctx;
-    SDL_GL_MakeCurrent(w, ctx);
+    SDL_CALL(SDL_GL_MakeCurrent)(w, ctx);
     // The shaders are GLSL ES 3.00, so a desktop profile or an older ES will not do.
     if (epoxy_is_desktop_gl()) {
         error = "the driver gave a desktop OpenGL context instead of OpenGL ES 3.0";
@@ -106,25 +108,25 @@ bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, int sam
     }
     // The first frame counts as one 60th of a second, not the time spent opening and loading.
     lastBegin_ = 0;
-    lastPresent_ = SDL_GetPerformanceCounter();
+    lastPresent_ = SDL_CALL(SDL_GetPerformanceCounter)();
     return true;
 }
 
 glm::ivec2 SdlBackend::drawableSize() const {
     int w = 0, h = 0;
-    if (window_) SDL_GL_GetDrawableSize(win(window_), &w, &h);
+    if (window_) SDL_CALL(SDL_GL_GetDrawableSize)(win(window_), &w, &h);
     return {w, h};
 }
 
 void SdlBackend::resize(int width, int height) {
-    if (window_) SDL_SetWindowSize(win(window_), std::max(1, width), std::max(1, height));
+    if (window_) SDL_CALL(SDL_SetWindowSize)(win(window_), std::max(1, width), std::max(1, height));
 }
 
 void SdlBackend::handleEvent(World& world, const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     const glm::ivec2 px = drawableSize();
     int ww = 1, wh = 1;
-    SDL_GetWindowSize(win(window_), &ww, &wh);
+    SDL_CALL(SDL_GetWindowSize)(win(window_), &ww, &wh);
     const glm::vec2 pointScale(float(px.x) / float(std::max(1, ww)), float(px.y) / float(std::max(1, wh)));
     auto fromWindow = [&](int x, int y) {
         return glm::vec2(float(x) * pointScale.x, float(px.y) - float(y) * pointScale.y);
@@ -215,24 +217,24 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
 }
 
 double SdlBackend::beginFrame(World& world) {
-    const std::uint64_t now = SDL_GetPerformanceCounter();
-    const double freq = double(SDL_GetPerformanceFrequency());
+    if (!window_) return 1.0 / 60.0;  // never opened: SDL may not even be loaded
+    const std::uint64_t now = SDL_CALL(SDL_GetPerformanceCounter)();
+    const double freq = double(SDL_CALL(SDL_GetPerformanceFrequency)());
     double real = lastBegin_ ? double(now - lastBegin_) / freq : 1.0 / 60.0;
     lastBegin_ = now;
-    if (!window_) return real;
 
     wentDown_ = wentUp_ = false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(world, &e);
+    while (SDL_CALL(SDL_PollEvent)(&e)) handleEvent(world, &e);
 #ifndef __EMSCRIPTEN__
     // Minimised, hidden or in the background nobody sees a frame: sleep in the event queue until
     // the window comes back (or the player quits) instead of drawing. The stage resumes where it
     // was, as if no time had passed.
     if (asleep()) {
-        while (asleep() && !world.quitRequested() && SDL_WaitEvent(&e)) handleEvent(world, &e);
-        while (SDL_PollEvent(&e)) handleEvent(world, &e);
+        while (asleep() && !world.quitRequested() && SDL_CALL(SDL_WaitEvent)(&e)) handleEvent(world, &e);
+        while (SDL_CALL(SDL_PollEvent)(&e)) handleEvent(world, &e);
         real = 1.0 / 60.0;
-        lastBegin_ = SDL_GetPerformanceCounter();
+        lastBegin_ = SDL_CALL(SDL_GetPerformanceCounter)();
         lastPresent_ = lastBegin_;
     }
 #endif
@@ -246,7 +248,7 @@ double SdlBackend::beginFrame(World& world) {
     }
     const int interval = world.time().vSyncCount > 0 ? 1 : 0;
     if (interval != swapInterval_) {
-        SDL_GL_SetSwapInterval(interval);
+        SDL_CALL(SDL_GL_SetSwapInterval)(interval);
         swapInterval_ = interval;
     }
     return real;
@@ -306,24 +308,24 @@ void SdlBackend::endFrame(World& world) {
     if (world.frameDrawn()) {
         if (capture_) readBack();
         else if (keepLast_) keepOnGraphicsSide();
-        SDL_GL_SwapWindow(win(window_));
+        SDL_CALL(SDL_GL_SwapWindow)(win(window_));
     }
     const int target = world.time().targetFrameRate;
-    const double freq = double(SDL_GetPerformanceFrequency());
+    const double freq = double(SDL_CALL(SDL_GetPerformanceFrequency)());
     if (world.time().vSyncCount <= 0 && target > 0) {
         const auto period = static_cast<std::uint64_t>(freq / target);
         const std::uint64_t deadline = lastPresent_ + period;
-        std::uint64_t now = SDL_GetPerformanceCounter();
+        std::uint64_t now = SDL_CALL(SDL_GetPerformanceCounter)();
         // Sleep most of the wait and spin the last millisecond for an even pace.
         while (now < deadline) {
             const double left = double(deadline - now) / freq;
-            if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
-            now = SDL_GetPerformanceCounter();
+            if (left > 0.002) SDL_CALL(SDL_Delay)(static_cast<Uint32>((left - 0.001) * 1000.0));
+            now = SDL_CALL(SDL_GetPerformanceCounter)();
         }
         // After a long stall start a fresh pace instead of racing to catch up.
         lastPresent_ = now - lastPresent_ > 4 * period ? now : deadline;
     } else {
-        lastPresent_ = SDL_GetPerformanceCounter();
+        lastPresent_ = SDL_CALL(SDL_GetPerformanceCounter)();
     }
 }
 
