@@ -70,7 +70,8 @@ struct SolveResult {
     std::vector<Win> wins;
     StageSurvey survey;
     SolveProgress totals;
-    /// Plays and seconds until the first win (-1: none).
+    /// Plans up to and with the first win in the search's order (the same on any machine), and the
+    /// seconds until a thread found it (-1: none).
     long firstWinPlays = -1;
     double firstWinSeconds = -1.0;
 };

@@ -73,7 +73,8 @@ public:
     /// them), and a scene that reloads itself before running a frame a second time in a row
     /// (it would do so for ever).
     void loadScene(std::string name);
-    /// Loads a scene at once, outside the frame (start-up, tests). False when it failed.
+    /// Loads a scene at once, outside the frame (start-up, tests), refusing nothing. False when
+    /// it failed.
     bool loadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
@@ -145,7 +146,7 @@ private:
     Object& place(std::unique_ptr<Object> tree, Object* parent);
     void runStarts();
     void runUpdates();
-    void performSceneLoad();
+    void performSceneLoad(bool askedByTheScene);
     void destroyNow(Object& object);
     void detachTree(Object& object);
     void compactBehaviours();
