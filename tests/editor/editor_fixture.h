@@ -7,21 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/content_library.h"
-#include "game/game_components.h"
+#include "support/test_world.h"
 #include "tools/editor/editor_model.h"
 #include "tools/editor/stage_files.h"
 #include "tools/editor/template_facts.h"
 
 namespace editor_testing {
 
-inline const engine::ComponentRegistry& registry() {
-    static engine::ComponentRegistry r = [] {
-        engine::ComponentRegistry reg;
-        game::registerAllComponents(reg);
-        return reg;
-    }();
-    return r;
-}
+inline const engine::ComponentRegistry& registry() { return testing_support::TestWorld::registry(); }
 
 struct EditorFixture {
     explicit EditorFixture(std::string contentDir = STROKEFALL_SOURCE_DIR "/content")

@@ -170,27 +170,20 @@ void EditorModel::replace(const std::string& label, StageDocument document) {
     changed(label);
 }
 
-bool EditorModel::undo() {
-    if (undo_.empty()) return false;
-    Step s = std::move(undo_.back());
-    undo_.pop_back();
-    redo_.push_back(Step{s.label, doc_, selected_});
+bool EditorModel::step(std::vector<Step>& from, std::vector<Step>& to, const char* verb) {
+    if (from.empty()) return false;
+    Step s = std::move(from.back());
+    from.pop_back();
+    to.push_back(Step{s.label, doc_, selected_});
     doc_ = std::move(s.before);
     selected_ = doc_.piece(s.selected) ? s.selected : 0;
-    changed("Undid " + s.label);
+    changed(verb + s.label);
     return true;
 }
 
-bool EditorModel::redo() {
-    if (redo_.empty()) return false;
-    Step s = std::move(redo_.back());
-    redo_.pop_back();
-    undo_.push_back(Step{s.label, doc_, selected_});
-    doc_ = std::move(s.before);
-    selected_ = doc_.piece(s.selected) ? s.selected : 0;
-    changed("Redid " + s.label);
-    return true;
-}
+bool EditorModel::undo() { return step(undo_, redo_, "Undid "); }
+
+bool EditorModel::redo() { return step(redo_, undo_, "Redid "); }
 
 std::vector<std::string> EditorModel::classesOf(const Piece& p) {
     std::vector<std::string> out;

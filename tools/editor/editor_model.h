@@ -101,6 +101,8 @@ private:
     /// Records the state before an edit named LABEL.
     void begin(const std::string& label);
     void changed(const std::string& message);
+    /// Takes the last step off FROM, puts the state it replaces on TO.
+    bool step(std::vector<Step>& from, std::vector<Step>& to, const char* verb);
     static std::string nameOf(const Piece& p);
 
     StageDocument doc_;
