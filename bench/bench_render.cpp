@@ -1,6 +1,7 @@
-// A stage-sized frame: forty lit blocks, a 255-segment ribbon rebuilt every frame, a particle
-// burst, the stage label and a six-button overlay. The paint pass is measured on its own (no
-// window needed); the whole drawn frame needs a display (run under xvfb-run -a).
+// A stage-sized frame: forty lit blocks, a 255-segment ribbon rebuilt every frame (or growing by
+// one segment a frame, uploading only that), a particle burst, the stage label and a six-button
+// overlay. The paint pass is measured on its own (no window needed); the whole drawn frame needs
+// a display (run under xvfb-run -a).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -66,6 +67,18 @@ struct Stage {
         for (std::size_t i = 0; i < tris.size(); ++i) tris[i] = static_cast<std::uint32_t>(i);
         return true;
     }
+    /// Grows the ribbon by one segment block, as a held frame that adds a point does: only the
+    /// new block is written, so only it is uploaded. A full ribbon starts again from nothing.
+    void strokeGrow() {
+        const std::size_t block = 18, n = ribbon->positions().size();
+        if (n + block > verts.size()) {
+            ribbon->clear();
+            return;
+        }
+        for (std::size_t i = n; i < n + block; ++i)
+            verts[i] = glm::vec3(-3.0f + float(i) * 0.0013f, float(i % 64) * 0.03f, -float(i % 2));
+        ribbon->write(n, verts.data() + n, block, n, tris.data() + n, block);
+    }
     /// Moves the ribbon a little, as a stroke in progress does every frame.
     void strokeStep() {
         ++frame;
@@ -121,5 +134,35 @@ void drawnFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(drawnFrame)->Unit(benchmark::kMicrosecond);
+
+void drawnFrameRibbonGrowing(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display (run under xvfb-run -a)");
+        return;
+    }
+    engine::SdlBackend window;
+    engine::SdlWindowOptions wo;
+    wo.hidden = true;
+    std::string error;
+    if (!window.open(wo, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Stage s;
+    if (!s.build()) {
+        state.SkipWithError("bench scene did not build");
+        return;
+    }
+    s.ribbon->reserve(s.verts.size(), s.tris.size());
+    s.world.setBackend(&window);
+    s.world.time().vSyncCount = 0;
+    s.world.time().targetFrameRate = -1;
+    s.world.runFrames(3);
+    for (auto _ : state) {
+        s.strokeGrow();
+        s.world.runFrame();
+    }
+}
+BENCHMARK(drawnFrameRibbonGrowing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

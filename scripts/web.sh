@@ -17,8 +17,9 @@ sudo=""
 say() { echo "web: $*" >&2; }
 
 install_packages() {
-    local packages=(emscripten chromium dpkg-dev tcl cmake ninja-build nlohmann-json3-dev libglm-dev
-        fonts-dejavu-core fonts-vlgothic fonttools)
+    # The host's compiler and Tcl make SQLite's single-file source; the rest is the browser build's.
+    local packages=(emscripten chromium build-essential dpkg-dev tcl cmake ninja-build nlohmann-json3-dev
+        libglm-dev libstb-dev fonts-dejavu-core fonts-vlgothic fonttools)
     command -v npm >/dev/null || packages+=(npm)
     local missing=()
     for p in "${packages[@]}"; do

@@ -15,12 +15,14 @@ namespace tools {
 
 class TrialPool;
 
-/// A planned stroke: what it is meant to cut and when it lifts.
+/// A planned play: one stroke, or two one after the other, and what they are meant to cut.
 struct Plan {
     PieceSet cut = 0;
-    Stroke stroke;
-    float speed = 0.0f;  ///< world units per frame
-    int shape = 0;       ///< which of the shapes for its set (0: the simplest)
+    std::vector<Stroke> strokes;
+    float speed = 0.0f;  ///< of the first stroke, world units per frame
+    int shape = 0;       ///< of the first stroke, among the shapes for its set (0: the simplest)
+    /// The frame the last stroke lifts on.
+    long release() const { return strokes.empty() ? 0 : strokes.back().release(); }
 };
 
 /// A stroke that won, with how well it stood up to being drawn a little off.
@@ -44,6 +46,8 @@ struct SolveProgress {
 
 struct SolveOptions {
     int stage = 0;
+    /// The scene to play when it is not the numbered stage's own (a bonus stage, an edit).
+    std::string scene;
     std::string contentDir;
     double seconds = 60.0;
     /// Worker threads; 0 takes every core.
@@ -55,6 +59,8 @@ struct SolveOptions {
     TrialPool* pool = nullptr;
     /// Called about twice a second from the thread that called `solveStage`.
     std::function<void(const SolveProgress&)> progress;
+    /// When set and true, the search stops as soon as the plays under way end.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct SolveResult {
@@ -64,7 +70,8 @@ struct SolveResult {
     std::vector<Win> wins;
     StageSurvey survey;
     SolveProgress totals;
-    /// Plays and seconds until the first win (-1: none).
+    /// Plans up to and with the first win in the search's order (the same on any machine), and the
+    /// seconds until a thread found it (-1: none).
     long firstWinPlays = -1;
     double firstWinSeconds = -1.0;
 };

@@ -31,27 +31,30 @@ namespace {
 float round1(float v) { return std::round(v * 10.0f) / 10.0f; }
 }  // namespace
 
-engine::PointerTrack toTrack(const StageSurvey& survey, const Stroke& stroke, long frames) {
+engine::PointerTrack toTrack(const StageSurvey& survey, const std::vector<Stroke>& strokes, long frames) {
     engine::PointerTrack t;
     t.stage = survey.stage;
+    t.scene = survey.scene;
     t.screenWidth = survey.screenWidth;
     t.screenHeight = survey.screenHeight;
-    t.frames = static_cast<int>(std::max(frames, stroke.release() + 1));
-    for (std::size_t k = 0; k < stroke.points.size(); ++k) {
-        engine::PointerTrack::Event e;
-        e.frame = static_cast<int>(stroke.down + static_cast<long>(k));
-        const glm::vec2 s = survey.toScreen(stroke.points[k]);
-        e.position = glm::vec2(round1(s.x), round1(s.y));
-        e.phase = k == 0 ? engine::PointerTrack::Phase::Down
-                         : (k + 1 == stroke.points.size() ? engine::PointerTrack::Phase::Up
-                                                          : engine::PointerTrack::Phase::Held);
-        t.events.push_back(e);
-    }
-    // A one-point stroke is a tap: down and up on the same frame.
-    if (stroke.points.size() == 1) {
-        engine::PointerTrack::Event up = t.events.front();
-        up.phase = engine::PointerTrack::Phase::Up;
-        t.events.push_back(up);
+    t.frames = static_cast<int>(std::max(frames, strokes.empty() ? 1L : strokes.back().release() + 1));
+    for (const Stroke& stroke : strokes) {
+        for (std::size_t k = 0; k < stroke.points.size(); ++k) {
+            engine::PointerTrack::Event e;
+            e.frame = static_cast<int>(stroke.down + static_cast<long>(k));
+            const glm::vec2 s = survey.toScreen(stroke.points[k]);
+            e.position = glm::vec2(round1(s.x), round1(s.y));
+            e.phase = k == 0 ? engine::PointerTrack::Phase::Down
+                             : (k + 1 == stroke.points.size() ? engine::PointerTrack::Phase::Up
+                                                              : engine::PointerTrack::Phase::Held);
+            t.events.push_back(e);
+        }
+        // A one-point stroke is a tap: down and up on the same frame.
+        if (stroke.points.size() == 1) {
+            engine::PointerTrack::Event up = t.events.back();
+            up.phase = engine::PointerTrack::Phase::Up;
+            t.events.push_back(up);
+        }
     }
     return t;
 }
@@ -72,7 +75,7 @@ engine::PointerTrack shifted(const engine::PointerTrack& track, int frames, floa
     return t;
 }
 
-MarkForecast forecastMarks(const StageSurvey& survey, const Stroke& stroke, float margin) {
+MarkForecast forecastMarks(const StageSurvey& survey, const Stroke& stroke, float margin, PieceSet gone) {
     MarkForecast f;
     const float r = survey.markRadius;
     // The ribbon's stretch to the point held on frame down + k marks in that frame's update,
@@ -80,6 +83,8 @@ MarkForecast forecastMarks(const StageSurvey& survey, const Stroke& stroke, floa
     const std::size_t stretches = stroke.points.size() > 1 ? stroke.points.size() - 2 : 0;
     for (std::size_t i = 0; i < survey.pieces.size() && i < 32; ++i) {
         const Piece& piece = survey.pieces[i];
+        const PieceSet bit = PieceSet(1) << i;
+        if (gone & bit) continue;
         float nearest = 1e9f;
         for (std::size_t k = 1; k <= stretches; ++k) {
             const Box2& box = piece.at(stroke.down + static_cast<long>(k));
@@ -88,7 +93,6 @@ MarkForecast forecastMarks(const StageSurvey& survey, const Stroke& stroke, floa
             for (int j = 0; j <= steps; ++j)
                 nearest = std::min(nearest, box.signedDistance(a + (b - a) * (float(j) / float(steps))));
         }
-        const PieceSet bit = PieceSet(1) << i;
         if (nearest < r - margin) {
             f.sure |= bit;
             f.depth = std::min(f.depth, r - nearest);

@@ -23,8 +23,12 @@ struct Stroke {
 /// Points along the polyline WAYPOINTS, STEP apart, the last exactly at its end.
 std::vector<glm::vec2> samplePath(const std::vector<glm::vec2>& waypoints, float step);
 
-/// The pointer track of STROKE on the survey's screen, FRAMES long.
-engine::PointerTrack toTrack(const StageSurvey& survey, const Stroke& stroke, long frames);
+/// The pointer track of STROKES (in order, each lifted before the next goes down) on the
+/// survey's screen, FRAMES long.
+engine::PointerTrack toTrack(const StageSurvey& survey, const std::vector<Stroke>& strokes, long frames);
+inline engine::PointerTrack toTrack(const StageSurvey& survey, const Stroke& stroke, long frames) {
+    return toTrack(survey, std::vector<Stroke>{stroke}, frames);
+}
 
 /// TRACK moved by FRAMES in time and by (DX, DY) pixels; events before frame 0 are dropped.
 engine::PointerTrack shifted(const engine::PointerTrack& track, int frames, float dx, float dy);
@@ -34,7 +38,8 @@ using PieceSet = std::uint32_t;
 
 /// What the survey's geometry says STROKE marks: pieces that its ribbon surely covers (deeper
 /// than MARGIN) and pieces it may cover (within MARGIN of touching). Each stretch of the ribbon
-/// marks on the frame it is drawn, against the pieces where they are then.
+/// marks on the frame it is drawn, against the pieces where they are then. Pieces in GONE are
+/// broken already.
 struct MarkForecast {
     PieceSet sure = 0;
     PieceSet maybe = 0;
@@ -42,7 +47,7 @@ struct MarkForecast {
     float clearance = 1e9f;
     float depth = 1e9f;
 };
-MarkForecast forecastMarks(const StageSurvey& survey, const Stroke& stroke, float margin);
+MarkForecast forecastMarks(const StageSurvey& survey, const Stroke& stroke, float margin, PieceSet gone = 0);
 
 /// Whether every point of STROKE lies on the screen (MARGIN pixels in) and off the buttons.
 bool drawable(const StageSurvey& survey, const Stroke& stroke, float margin);

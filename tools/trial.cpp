@@ -23,31 +23,23 @@ TrialRunner::TrialRunner(std::string contentDir) : contentDir_(std::move(content
 TrackOutcome TrialRunner::play(const engine::PointerTrack& track, const TrackWatch& watch) {
     ++plays_;
     engine::World world;
-    world.log().setEchoToStderr(false);
-    engine::Application& app = world.application();
-    app.version = STROKEFALL_VERSION;
-    app.operatingSystem = "Linux";
-    app.contentDir = contentDir_;
-    app.settings = settings_;
     engine::MemoryStore store;
-    world.setStore(&store);
-    world.setSceneSource(content_.get());
+    setUpPlayWorld(world, contentDir_, settings_, store, *content_);
     TrackOutcome out = playTrack(world, store, track, nullptr, watch);
     world.setStore(nullptr);
     return out;
 }
 
-Verdict TrialRunner::judge(const engine::PointerTrack& track) {
+TrackOutcome TrialRunner::judge(const engine::PointerTrack& track) {
     engine::Ref<game::GameCode> controller;
     bool bound = false;
     return play(track, [&](engine::World& world, long) {
-               if (!bound) {
-                   bound = true;
-                   if (engine::Object* o = world.find("GameCode")) controller = o->getComponent<game::GameCode>();
-               }
-               return !(controller && controller->dead);
-           })
-        .verdict;
+        if (!bound) {
+            bound = true;
+            if (engine::Object* o = world.find("GameCode")) controller = o->getComponent<game::GameCode>();
+        }
+        return !(controller && controller->dead);
+    });
 }
 
 TrialPool::TrialPool(const std::string& contentDir, int threads) {
@@ -59,7 +51,7 @@ std::vector<Verdict> TrialPool::judgeAll(const std::vector<engine::PointerTrack>
     std::vector<Verdict> out(tracks.size());
     std::atomic<std::size_t> next{0};
     auto work = [&](TrialRunner& runner) {
-        for (std::size_t i = next++; i < tracks.size(); i = next++) out[i] = runner.judge(tracks[i]);
+        for (std::size_t i = next++; i < tracks.size(); i = next++) out[i] = runner.judge(tracks[i]).verdict;
     };
     std::vector<std::thread> threads;
     for (auto& r : runners_) threads.emplace_back(work, std::ref(*r));

@@ -21,11 +21,14 @@ public:
 
     /// Plays TRACK in a fresh world (log kept quiet, nothing written to disk), as `--replay` does.
     TrackOutcome play(const engine::PointerTrack& track, const TrackWatch& watch = {});
-    /// The verdict of TRACK, as `play` gives it, but stopping as soon as the stage is lost (a
-    /// lost stage stays lost).
-    Verdict judge(const engine::PointerTrack& track);
+    /// TRACK played as `play` does, but stopped on the frame the stage is lost (a lost stage stays
+    /// lost): the verdict, and the frames that ran.
+    TrackOutcome judge(const engine::PointerTrack& track);
     /// How many plays this runner has made.
     long plays() const { return plays_; }
+    /// Plays TEXT as the scene NAME in place of its file (an edit not yet saved); empty TEXT
+    /// goes back to the file.
+    void serveScene(const std::string& name, const std::string& text) { content_->setSceneText(name, text); }
 
 private:
     std::string contentDir_;
@@ -47,6 +50,10 @@ public:
     std::vector<Verdict> judgeAll(const std::vector<engine::PointerTrack>& tracks);
     /// Plays made by all the runners.
     long plays() const;
+    /// Every runner plays TEXT as the scene NAME (see `TrialRunner::serveScene`).
+    void serveScene(const std::string& name, const std::string& text) {
+        for (auto& r : runners_) r->serveScene(name, text);
+    }
 
 private:
     std::vector<std::unique_ptr<TrialRunner>> runners_;

@@ -52,7 +52,10 @@ void ParticleEffect::emit(int n) {
     const glm::vec3 origin = transform().position();
     const float half = glm::radians(std::clamp(spread, 0.0f, 360.0f) * 0.5f);
     n = std::max(0, n);
-    pieces_.reserve(std::min(kMaxPieces, pieces_.size() + std::size_t(n)));
+    // Grown by doubling, so a steady stream settles on one buffer instead of reallocating for
+    // every few pieces it throws.
+    if (const std::size_t need = std::min(kMaxPieces, pieces_.size() + std::size_t(n)); need > pieces_.capacity())
+        pieces_.reserve(std::min(kMaxPieces, std::max(need, pieces_.capacity() * 2)));
     for (int i = 0; i < n && pieces_.size() < kMaxPieces; ++i) {
         // Uniform over the spherical cap of half-angle HALF.
         const float cosT = 1.0f - u(rng_) * (1.0f - std::cos(std::min(half, kPi)));

@@ -22,6 +22,10 @@ public:
     const Pointer& advance(long frame);
     /// The finger's state on the frame last advanced to.
     const Pointer& pointer() const { return pointer_; }
+    /// The next event not yet taken in, or null after the last.
+    const PointerTrack::Event* upcoming() const {
+        return track_ && next_ < track_->events.size() ? &track_->events[next_] : nullptr;
+    }
 private:
     const PointerTrack* track_ = nullptr;
     std::size_t next_ = 0;

@@ -145,10 +145,17 @@ TEST_P(ScreenshotHint, BulbAndGhostStrokeShowAtPhoneSize) {
     std::string text;
     ASSERT_TRUE(engine::ContentLibrary::readFile(game::HintCode::hintPath(kContent, kStage), text));
     ASSERT_TRUE(engine::PointerTrack::parse(text, track, error)) << error;
-    const int down = track.events.front().frame, up = track.events.back().frame;
-    const int mid = (down + up) / 2;
-    // The run's first frame and one more have run: frame 1 of the track.
-    tw.world.runFrames(mid - 1);
+    // The first stroke of the hint: its lift.
+    int up = 0;
+    for (const auto& e : track.events)
+        if (e.phase == engine::PointerTrack::Phase::Up) {
+            up = e.frame;
+            break;
+        }
+    ASSERT_GT(up, track.events.front().frame + 3);
+    // The run's first frame and one more have run: frame 1 of the track. Stop just before the
+    // lift, with the ribbon drawn almost whole.
+    tw.world.runFrames(up - 2);
     ASSERT_GE(ghost->points().size(), 3u);
     ASSERT_TRUE(window.lastFrame(shot.rgba, shot.w, shot.h));
     if (!keep.empty()) window.saveScreenshot(keep + "-ghost-" + size + ".png");
@@ -158,12 +165,16 @@ TEST_P(ScreenshotHint, BulbAndGhostStrokeShowAtPhoneSize) {
     const engine::Camera* cam = tw.world.find("HandleRayCode")->getComponent<game::HandleRayCode>()->handleCamera.get();
     ASSERT_NE(cam, nullptr);
     int yellow = 0, probes = 0;
+    const glm::vec3 finger = ghostObject->findChild("finger")->transform().position();
     for (std::size_t i = 1; i + 1 < ghost->points().size(); ++i) {
+        // The finger marker covers the ribbon's end.
+        if (glm::distance(glm::vec2(ghost->points()[i]), glm::vec2(finger)) < 0.5f) continue;
         const glm::vec3 s = cam->worldToScreenPoint(ghost->points()[i]);
         ++probes;
         const std::uint8_t* p = shot.at(int(s.x), int(s.y));
         yellow += p[0] > 190 && p[1] > 130 && p[2] < 140 && p[0] > p[2] + 60;  // warm yellow over sky or wood
     }
+    EXPECT_GE(probes, 3);
     EXPECT_GE(yellow * 3, probes * 2) << "the ghost ribbon is drawn along the stroke (" << yellow << " of " << probes << ")";
 }
 

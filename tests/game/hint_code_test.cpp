@@ -169,3 +169,38 @@ TEST_F(HintOnStage, NoBulbWithoutAHintToPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HintOnStage, GhostDrawsEachStrokeOfATrackInTurn) {
+    // Two strokes across the sky, the second starting while the first one's ribbon still lingers.
+    engine::PointerTrack track;
+    track.frames = 400;
+    auto stroke = [&](int from, float y) {
+        for (int k = 0; k <= 20; ++k) {
+            const auto phase = k == 0 ? engine::PointerTrack::Phase::Down
+                                      : (k == 20 ? engine::PointerTrack::Phase::Up : engine::PointerTrack::Phase::Held);
+            track.events.push_back({from + k, phase, {150.0f + 20.0f * float(k), y}});
+        }
+    };
+    stroke(10, 1100.0f);
+    stroke(60, 1000.0f);
+    std::string error;
+    engine::Object* o = tw.world.spawn(*tw.library().templateNamed("hint_ghost", error), glm::vec3(0.0f),
+                                       glm::quat(1, 0, 0, 0));
+    ASSERT_NE(o, nullptr);
+    auto* ghost = o->getComponent<game::HintGhostCode>();
+    ghost->play(track, tw.world.time().frameCount);
+    tw.frames(31);  // past the first lift
+    const std::size_t first = ghost->points().size();
+    EXPECT_GE(first, 15u);
+    const float firstY = ghost->points().back().y;
+    tw.frames(30);  // the second stroke is under way
+    EXPECT_LT(ghost->points().size(), first) << "a fresh ribbon for the second stroke";
+    EXPECT_LT(ghost->points().back().y, firstY);
+    EXPECT_FALSE(ghost->done());
+    tw.frames(20 + 80);
+    EXPECT_TRUE(ghost->done());
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR OUT_DIR
 //
 // Exits 77 (skipped) when the web build or the test's node packages are missing, except under CI.
+import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -89,13 +90,16 @@ async function shareOfColour(page, png, rgb, tolerance = 40) {
 }
 
 // Draws the recorded track of FILE with one finger, mapped from the track's screen to the page's
-// canvas: the camera keeps the stage's width, so the mapping is one scale about the centre.
-async function drawTrack(cdp, file, css) {
+// canvas: the camera keeps the stage's width, so the mapping is one scale about the centre. Every
+// STRIDE-th held point is sent (each waits for the page's next frame, slow in a software GPU).
+async function drawTrack(cdp, file, css, stride = 3) {
   const track = JSON.parse(readFileSync(file, 'utf8'));
   const [w1, h1] = track.screen;
   const k = css.width / w1;
   const at = ([x, y]) => ({ x: x * k, y: css.height / 2 + (h1 / 2 - y) * k, id: 1, radiusX: 2, radiusY: 2, force: 1 });
+  let n = 0;
   for (const e of track.pointer) {
+    if (e.held && n++ % stride !== 0) continue;
     if (e.down) await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(e.down)] });
     else if (e.held) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(e.held)] });
     else if (e.up) {
@@ -104,6 +108,19 @@ async function drawTrack(cdp, file, css) {
     }
     await new Promise((r) => setTimeout(r, 1000 / 60));
   }
+}
+
+// Ends the browser that runs on PROFILE at once, as a phone ends a tab it needs the memory of.
+function killBrowser(profileDir) {
+  let killed = 0;
+  for (const line of execFileSync('ps', ['-eo', 'pid=,args=']).toString().split('\n')) {
+    const m = /^\s*(\d+)\s+(.*)$/.exec(line);
+    if (m && m[2].includes(`--user-data-dir=${profileDir}`) && !m[2].includes('--type=')) {
+      process.kill(Number(m[1]), 'SIGKILL');
+      killed++;
+    }
+  }
+  return killed;
 }
 
 // Waits until no copy of the data folder to IndexedDB is under way.
@@ -155,9 +172,25 @@ try {
   check(resumed, 'after a reload the saved game resumes at stage 2');
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(outDir, 'stage2-after-reload.png') });
+  // A kill in the middle of a save: the skip button saves stage 3 as current, and the browser is
+  // ended at once. The saved game that comes back is the one before or the one after, never none.
+  const skipMark = lines.length;
+  await page.touchscreen.tap(css.width * 0.88, css.height * 0.15);
+  await waitForLine('=== SAVE DATA ===', skipMark);
+  const killed = killBrowser(profile);
+  await context.close().catch(() => {});
+  context = await chromium.launchPersistentContext(profile, { executablePath: chromiumPath, headless: true, args, ...phone });
+  const again = context.pages()[0] ?? (await context.newPage());
+  again.on('console', (m) => lines.push(m.text()));
+  const killMark = lines.length;
+  await again.goto(url);
+  const back = await waitForLine('########## [start] current_stage:', killMark).then((i) => lines[i], () => '');
+  check(killed === 1 && /current_stage:[23]$/.test(back) && !lines.slice(killMark).some((l) => l.includes('=== RESET DATA ===')),
+    `killed while saving, the saved game comes back (${back.replace(/^.*\[start\] /, '') || 'no stage'})`);
+
   // The page's query is a deep link: "?optout=1" opts out.
   const linkMark = lines.length;
-  await page.goto(url + '?optout=1');
+  await again.goto(url + '?optout=1');
   const optedOut = await waitForLine('### KivoOptOut : Done OptOut', linkMark).then(() => true, () => false);
   check(optedOut && lines.slice(linkMark).some((l) => l.includes('### KivoDeeplink optout=1 : opting out')),
     'the page\'s query "?optout=1" reaches the deep-link receiver and opts out');
