@@ -237,7 +237,10 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
             }
             if (cardShown && item.name == "the player's character" && card) {
                 engine::Rect c;
-                if (world.system<engine::UiSystem>().rectOf(*card, c) && overlaps(box, c))
+                // The cheer raises his arms above his head.
+                engine::Rect cheering = box;
+                cheering.max.y += 0.35f * (box.max.y - box.min.y) / 1.04f;
+                if (world.system<engine::UiSystem>().rectOf(*card, c) && overlaps(cheering, c))
                     report("card", frame, "the success card (pixels " + std::to_string(static_cast<int>(c.min.y)) + ".." +
                                               std::to_string(static_cast<int>(c.max.y)) + " up) covers the player's character (" +
                                               std::to_string(static_cast<int>(box.min.y)) + ".." +
