@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -45,6 +46,13 @@ const char* usage() {
            "  --dump-store          print every saved key as key<TAB>type<TAB>value and exit\n"
            "  --check-content       load every scene, template and setting of the content, print\n"
            "                        the faults and exit (status 1 when there are any)\n"
+           "  --edit NAME           open the stage editor on the scene NAME (scenes/NAME.json;\n"
+           "                        a new stage from the shared base when there is none); NAME\n"
+           "                        is letters, digits, _ and - only (desktop only)\n"
+           "  --export-replay TRACK --out FILE.gif\n"
+           "                        draw the play of a recorded track, in a window nobody sees,\n"
+           "                        into an animated GIF 360 pixels wide (with --frames N only\n"
+           "                        the stage's first N frames; desktop only)\n"
            "\n"
            "Exit status: 0 on success, 1 when the game could not run (no window, broken\n"
            "content), 2 for a bad option, setting or file.\n";
@@ -123,6 +131,17 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
                 error = "--threads needs a whole number from 1 to 1024";
                 return false;
             }
+        } else if (a == "--edit") {
+            if (!value(out.editScene)) return false;
+            bool ok = !out.editScene.empty() && out.editScene.size() <= 64;
+            for (char c : out.editScene)
+                ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+            if (!ok) {
+                error = "--edit needs a scene name of 1 to 64 letters, digits, _ or - (no path)";
+                return false;
+            }
+        } else if (a == "--export-replay") {
+            if (!value(out.exportReplay)) return false;
         } else if (a == "--replay") {
             if (!value(out.replayFile)) return false;
         } else if (a == "--data-dir") {
@@ -142,6 +161,10 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
     }
     if (out.headless && !out.screenshotFile.empty()) {
         error = "--screenshot needs a window: leave out --headless";
+        return false;
+    }
+    if (!out.exportReplay.empty() && out.outFile.empty()) {
+        error = "--export-replay needs --out FILE.gif";
         return false;
     }
     // A replay runs headless unless a screenshot of it is asked for.

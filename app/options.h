@@ -25,6 +25,9 @@ struct Options {
     std::string outFile;
     double seconds = -1.0;  ///< -1: the tool's default
     int threads = 0;        ///< 0: every core
+    // The stage editor (desktop only).
+    std::string editScene;
+    std::string exportReplay;  ///< a track to draw into an animated GIF (--out)
 };
 
 /// Parses ARGV; on a fault returns false with a message in ERROR.

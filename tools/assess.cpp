@@ -96,6 +96,8 @@ StageAssessment assessStage(int stage, const AssessOptions& options, TrialPool& 
     a.stage = stage;
     SolveOptions so;
     so.stage = stage;
+    so.scene = options.scene;
+    so.cancel = options.cancel;
     so.contentDir = options.contentDir;
     so.seconds = options.seconds;
     so.pool = &pool;
@@ -104,6 +106,10 @@ StageAssessment assessStage(int stage, const AssessOptions& options, TrialPool& 
     SolveResult r = solveStage(so);
     if (!r.error.empty()) {
         a.error = r.error;
+        return a;
+    }
+    if (options.cancel && options.cancel->load()) {
+        a.error = "cut short";
         return a;
     }
     a.solvePlays = r.firstWinPlays;
@@ -164,7 +170,7 @@ std::string assessmentReport(const std::vector<StageAssessment>& stages, const s
     std::string out;
     char buf[512];
     out += "| stage | random strokes won | best stroke: earlier / later (frames) | best stroke: off in every "
-           "direction (px) | best stroke cuts, lifted on frame | search's first win | ease (0-3) | suggested place |\n";
+           "direction (px) | best stroke cuts, lifted on frame | search's first win (plans) | ease (0-3) | suggested place |\n";
     out += "|---:|---:|---:|---:|---|---:|---:|---:|\n";
     for (std::size_t i = 0; i < stages.size(); ++i) {
         const StageAssessment& a = stages[i];
@@ -181,10 +187,10 @@ std::string assessmentReport(const std::vector<StageAssessment>& stages, const s
             int pieces = 0;
             for (PieceSet s = a.best.plan.cut; s; s &= s - 1) ++pieces;
             std::snprintf(buf, sizeof buf,
-                          "| %d | %d of %d (%.1f %%) | %d / %d | %d | %s%d piece%s, %ld | %ld plays, %.1f s | %.2f | %d%s |\n",
+                          "| %d | %d of %d (%.1f %%) | %d / %d | %d | %s%d piece%s, %ld | %ld | %.2f | %d%s |\n",
                           a.stage, a.randomWins, a.randomPlays, 100.0 * a.winRate(), a.earlier, a.later, a.place,
                           a.best.plan.strokes.size() > 1 ? "two strokes, " : "", pieces, pieces == 1 ? "" : "s",
-                          a.best.plan.release(), a.solvePlays, a.solveSeconds, a.ease(),
+                          a.best.plan.release(), a.solvePlays, a.ease(),
                           place, kept ? " (kept)" : "");
         }
         out += buf;

@@ -52,18 +52,19 @@ std::string describe(int stage, const SolveProgress& p) {
 std::string assessmentHeader() {
     return "# Stage difficulty\n\n"
            "Made by `strokefall --assess all --out docs/stage-difficulty.md`; every figure comes from plays "
-           "of the real game, headless (the seconds depend on the machine, the rest does not).\n\n"
+           "of the real game, headless, and is the same on any machine.\n\n"
            "- *random strokes won*: straight strokes of 1 to 4 units, drawn at 5 to 30 pixels a frame and "
            "lifted at any moment before the stage is lost untouched, each cutting at least one piece; the "
            "share that wins. The same stage always gets the same strokes.\n"
            "- *best stroke*: of the first robust wins the solver finds (wins also drawn 3 frames early or "
            "late and 10 pixels off), the one that stands the most: how many frames earlier and later it may "
            "be drawn, and how many pixels off in all of eight directions (in steps of 4), and still win.\n"
-           "- *search's first win*: plays and seconds the solver needed for its first win.\n"
+           "- *search's first win*: how many plans the solver tried, in its order, up to its first win.\n"
            "- *ease*: the three measures, each scaled to 0..1 and summed (win rate on a log scale from 1 in "
            "1000 to 1 in 2; 60 frames of leeway each way; 40 pixels).\n"
            "- *suggested place*: a ramp from easy to hard by ease; stages 1, 23, 26 and 27, whose rules "
-           "differ, keep their places.\n\n";
+           "differ, keep their places. This is a suggestion for whoever sets the stages' order: making the "
+           "report renumbers nothing.\n\n";
 }
 
 bool writeFile(const std::string& path, const std::string& text) {

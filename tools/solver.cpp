@@ -321,12 +321,16 @@ SolveResult solveStage(const SolveOptions& options) {
     TrialPool& pool = options.pool ? *options.pool : *ownPool;
     const int threads = pool.size();
 
-    if (!surveyStage(pool.runner(0), options.stage, kSurveyFrames, result.survey, result.error)) return result;
+    if (!surveyStage(pool.runner(0), options.stage, kSurveyFrames, result.survey, result.error, 720, 1280,
+                     options.scene))
+        return result;
     const StageSurvey& survey = result.survey;
     if (survey.pieces.empty()) {
-        result.error = "stage " + std::to_string(options.stage) + " has no piece a stroke can mark";
+        result.error = (options.scene.empty() ? "stage " + std::to_string(options.stage) : options.scene) +
+                       " has no piece a stroke can mark";
         return result;
     }
+    auto cancelled = [&] { return options.cancel && options.cancel->load(); };
 
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     std::mutex lock;
@@ -355,12 +359,14 @@ SolveResult solveStage(const SolveOptions& options) {
     // First strokes that left the stage undecided for a while, one per set and release.
     std::vector<FirstStroke> firsts;
     std::set<std::pair<PieceSet, long>> firstKeys;
+    std::vector<long> phaseSizes;
 
-    for (std::size_t phase = 0; phase < phaseSpecs().size() && !stop && elapsed() < deadline; ++phase) {
+    for (std::size_t phase = 0; phase < phaseSpecs().size() && !stop && elapsed() < deadline && !cancelled(); ++phase) {
         progress.phase = static_cast<int>(phase) + 1;
         const bool second = phaseSpecs()[phase].second;
         const std::vector<Plan> plans = second ? secondPhase(survey, phase, firsts) : singlePhase(survey, phase);
         planned += static_cast<long>(plans.size());
+        phaseSizes.push_back(static_cast<long>(plans.size()));
         std::vector<long> undecidedUntil(plans.size(), -1);
         std::atomic<std::size_t> next{0};
         // Plans past the one that settled the search are not started, and those before it are
@@ -377,7 +383,7 @@ SolveResult solveStage(const SolveOptions& options) {
                     std::lock_guard<std::mutex> g(lock);
                     limit = deadline;
                 }
-                if (i >= cutoff || elapsed() >= limit) break;
+                if (i >= cutoff || elapsed() >= limit || cancelled()) break;
                 const Plan& plan = plans[i];
                 const engine::PointerTrack track = trackOf(survey, plan);
                 const TrackOutcome outcome = runner.judge(track);
@@ -398,7 +404,6 @@ SolveResult solveStage(const SolveOptions& options) {
                 }
                 std::lock_guard<std::mutex> g(lock);
                 if (result.wins.empty()) {
-                    result.firstWinPlays = plays.load();
                     result.firstWinSeconds = elapsed();
                     deadline = std::min(deadline, elapsed() + std::max(5.0, 0.25 * options.seconds));
                 }
@@ -420,6 +425,14 @@ SolveResult solveStage(const SolveOptions& options) {
         for (auto& t : workers) t.join();
         robustWins += static_cast<int>(std::count_if(robustHere.begin(), robustHere.end(),
                                                      [&](std::size_t i) { return i < cutoff; }));
+        // Wins past the cutoff were found only because a thread had started them already.
+        const long phaseStart = static_cast<long>(phase) * 100000000L;
+        result.wins.erase(std::remove_if(result.wins.begin(), result.wins.end(),
+                                         [&](const Win& w) {
+                                             return w.order >= phaseStart + static_cast<long>(cutoff.load()) &&
+                                                    w.order < phaseStart + 100000000L;
+                                         }),
+                          result.wins.end());
         if (robustWins >= options.wantWins) stop = true;
         if (second) continue;
         // Single strokes that kept the stage undecided for a while after their lift may want a
@@ -437,6 +450,12 @@ SolveResult solveStage(const SolveOptions& options) {
 
     // The most robust win; among equals the first in the search's order.
     std::sort(result.wins.begin(), result.wins.end(), [](const Win& x, const Win& y) { return x.order < y.order; });
+    if (!result.wins.empty()) {
+        // Plans ahead of the first win in the search's order, whatever the threads did.
+        const long phase = result.wins.front().order / 100000000L;
+        result.firstWinPlays = result.wins.front().order % 100000000L + 1;
+        for (long q = 0; q < phase; ++q) result.firstWinPlays += phaseSizes[static_cast<std::size_t>(q)];
+    }
     const Win* best = nullptr;
     for (const Win& w : result.wins)
         if (!best || w.checksPassed > best->checksPassed) best = &w;

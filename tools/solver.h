@@ -46,6 +46,8 @@ struct SolveProgress {
 
 struct SolveOptions {
     int stage = 0;
+    /// The scene to play when it is not the numbered stage's own (a bonus stage, an edit).
+    std::string scene;
     std::string contentDir;
     double seconds = 60.0;
     /// Worker threads; 0 takes every core.
@@ -57,6 +59,8 @@ struct SolveOptions {
     TrialPool* pool = nullptr;
     /// Called about twice a second from the thread that called `solveStage`.
     std::function<void(const SolveProgress&)> progress;
+    /// When set and true, the search stops as soon as the plays under way end.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct SolveResult {
@@ -66,7 +70,8 @@ struct SolveResult {
     std::vector<Win> wins;
     StageSurvey survey;
     SolveProgress totals;
-    /// Plays and seconds until the first win (-1: none).
+    /// Plans up to and with the first win in the search's order (the same on any machine), and the
+    /// seconds until a thread found it (-1: none).
     long firstWinPlays = -1;
     double firstWinSeconds = -1.0;
 };

@@ -73,7 +73,8 @@ public:
     /// them), and a scene that reloads itself before running a frame a second time in a row
     /// (it would do so for ever).
     void loadScene(std::string name);
-    /// Loads a scene at once, outside the frame (start-up, tests). False when it failed.
+    /// Loads a scene at once, outside the frame (start-up, tests), refusing nothing. False when
+    /// it failed.
     bool loadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
@@ -90,6 +91,8 @@ public:
     Log& log() { return log_; }
     Pointer& pointer() { return pointer_; }
     const Pointer& pointer() const { return pointer_; }
+    DesktopInput& desktopInput() { return desktopInput_; }
+    const DesktopInput& desktopInput() const { return desktopInput_; }
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     Application& application() { return application_; }
@@ -124,6 +127,8 @@ public:
     bool paused() const { return paused_; }
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
+    /// Withdraws a quit request (a tool that asks before closing with unsaved work).
+    void clearQuitRequest() { quitRequested_ = false; }
     /// Commits the store and settles it to the disk; called on quit.
     void shutdown();
 
@@ -141,7 +146,7 @@ private:
     Object& place(std::unique_ptr<Object> tree, Object* parent);
     void runStarts();
     void runUpdates();
-    void performSceneLoad();
+    void performSceneLoad(bool askedByTheScene);
     void destroyNow(Object& object);
     void detachTree(Object& object);
     void compactBehaviours();
@@ -150,6 +155,7 @@ private:
     Scheduler scheduler_;
     Log log_;
     Pointer pointer_;
+    DesktopInput desktopInput_;
     Screen screen_;
     Application application_;
     Backend* backend_ = nullptr;

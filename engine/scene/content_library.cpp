@@ -433,13 +433,36 @@ std::shared_ptr<const json> ContentLibrary::document(const std::string& path, Re
 
 bool ContentLibrary::has(const std::string& name) const {
     if (!validName(name)) return false;
+    if (sceneTexts_.count(name)) return true;
     std::ifstream in(dir_ + "/scenes/" + name + ".json");
     return static_cast<bool>(in);
 }
 
+void ContentLibrary::setSceneText(const std::string& name, std::string text) {
+    if (text.empty()) sceneTexts_.erase(name);
+    else sceneTexts_[name] = std::move(text);
+}
+
+void ContentLibrary::forgetChangedTemplates() {
+    for (auto it = templateFiles_.begin(); it != templateFiles_.end();) {
+        Read outcome = Read::Unreadable;
+        const std::shared_ptr<const json> now = document("templates/" + it->first + ".json", outcome);
+        if (now && now.get() == it->second) {
+            ++it;
+            continue;
+        }
+        // Copies already in the world keep the old one; the next use builds from the new file.
+        templates_.erase(it->first);
+        it = templateFiles_.erase(it);
+    }
+}
+
 bool ContentLibrary::build(World& world, const std::string& name,
                            std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+    if (reloadChanged_) forgetChangedTemplates();
     const std::string label = "scenes/" + name + ".json";
+    if (auto it = sceneTexts_.find(name); it != sceneTexts_.end() && validName(name))
+        return buildFromText(world, label, it->second, roots, error);
     Read outcome = Read::Unreadable;
     std::shared_ptr<const json> doc = validName(name) ? document(label, outcome) : nullptr;
     if (outcome == Read::NotJson) {
@@ -592,8 +615,10 @@ Prefab ContentLibrary::templateNamed(const std::string& name, std::string& error
         return nullptr;
     }
     loadingTemplates_.push_back(name);
+    const json* file = doc.get();
     Prefab p = addTemplate(name, std::move(doc), error);
     loadingTemplates_.pop_back();
+    if (p) templateFiles_[name] = file;
     return p;
 }
 

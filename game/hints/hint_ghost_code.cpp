@@ -4,7 +4,6 @@
 
 #include "engine/core/object.h"
 #include "engine/core/world.h"
-#include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
 #include "game/drawing/handle_ray_code.h"
 #include "game/drawing/mesh_create_code.h"
@@ -14,6 +13,13 @@ namespace game {
 
 namespace {
 const glm::vec3 kParked(-1000.0f, 0.0f, 0.0f);
+// The ghost is drawn in front of the whole stage, so that nothing hides it: the help marker
+// stands at about z = -1.2 and the stroke's markers one unit in front of the surfaces. The view
+// is orthographic, so the depth does not move it on the screen. The ribbon's points lie at z = 0
+// and its object stands in front (see the template): translucent things are drawn in the order
+// of their objects' depths.
+constexpr float kRibbonZ = 0.0f;
+constexpr float kFingerZ = -3.2f;
 }  // namespace
 
 void HintGhostCode::describe(engine::FieldSet<HintGhostCode>& f) {
@@ -45,27 +51,22 @@ bool HintGhostCode::waitForNextStroke() {
     const engine::PointerTrack::Event* e = cursor_.upcoming();
     glm::vec3 at;
     if (!e || e->phase != engine::PointerTrack::Phase::Down) return false;
-    if (surfacePoint(e->position, at)) placeFinger(at);
+    if (trackPoint(e->position, at)) placeFinger(at);
     return true;
 }
 
-bool HintGhostCode::surfacePoint(glm::vec2 pixels, glm::vec3& out) {
+bool HintGhostCode::trackPoint(glm::vec2 pixels, glm::vec3& out) const {
     engine::Camera* cam = camera_.get();
     if (!cam) return false;
     const float h = static_cast<float>(track_.screenHeight), w = static_cast<float>(track_.screenWidth);
     const float unit = 2.0f * trackSize_ / h;  // world units per track pixel
     const glm::vec3 eye = cam->object().transform().position();
-    const glm::vec3 origin(eye.x + (pixels.x - 0.5f * w) * unit, eye.y + (pixels.y - 0.5f * h) * unit, eye.z);
-    engine::RaycastHit hit;
-    if (!world().system<engine::PhysicsWorld>().raycast(origin, cam->object().transform().forward(), 1000.0f, hit))
-        return false;
-    out = hit.point;
+    out = glm::vec3(eye.x + (pixels.x - 0.5f * w) * unit, eye.y + (pixels.y - 0.5f * h) * unit, kRibbonZ);
     return true;
 }
 
-void HintGhostCode::placeFinger(const glm::vec3& surface) {
-    // Where the stroke capture's tip marker would be: one unit in front of the surface.
-    engine::guarded([&] { objectFinger->transform().setPosition(glm::vec3(surface.x, surface.y, surface.z - 1.0f)); });
+void HintGhostCode::placeFinger(const glm::vec3& at) {
+    engine::guarded([&] { objectFinger->transform().setPosition(glm::vec3(at.x, at.y, kFingerZ)); });
 }
 
 void HintGhostCode::update() {
@@ -86,7 +87,7 @@ void HintGhostCode::update() {
     }
     if (!p.held && !p.wentUp) return;
     glm::vec3 at;
-    if (surfacePoint(p.position, at)) {
+    if (trackPoint(p.position, at)) {
         placeFinger(at);
         if (static_cast<int>(points_.size()) < kPointCapacity &&
             (points_.empty() || glm::distance(at, points_.back()) > kPointDistance)) {

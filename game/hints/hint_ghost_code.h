@@ -20,8 +20,8 @@ class MeshCreateCode;
 
 /// The hint's ghost finger: plays a recorded track over the stage without touching it. The
 /// finger marker waits where a stroke begins, then, on the frames the stroke was recorded at
-/// (counted from the stage's first frame), moves along it drawing a translucent ribbon on the
-/// surfaces the player's own stroke would follow. The ribbon lingers a moment after the lift; a
+/// (counted from the stage's first frame), moves along it drawing a translucent ribbon where the
+/// player's own stroke would run, in front of the stage. The ribbon lingers a moment after the lift; a
 /// track of several strokes draws them one after the other. Spawned by the hint into the stage
 /// scene, it goes with that scene.
 class HintGhostCode : public engine::Behaviour {
@@ -46,10 +46,10 @@ public:
     const std::vector<glm::vec3>& points() const { return points_; }
 
 private:
-    /// The point of the scene's surfaces under track position PIXELS (the ray the stroke capture
-    /// would cast, on the screen the track was recorded on); false where there is none.
-    bool surfacePoint(glm::vec2 pixels, glm::vec3& out);
-    void placeFinger(const glm::vec3& surface);
+    /// The world point under track position PIXELS, on the screen the track was recorded on (as
+    /// the stroke capture's camera saw it there), at the ghost's depth; false without a camera.
+    bool trackPoint(glm::vec2 pixels, glm::vec3& out) const;
+    void placeFinger(const glm::vec3& at);
     /// Puts the finger where the track's next stroke begins; false when no stroke is left.
     bool waitForNextStroke();
     void rebuildRibbon();
