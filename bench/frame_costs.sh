@@ -28,15 +28,16 @@ for s in "${stages[@]}"; do
   python3 - "$s" "$out/run" <<'PY'
 import glob, sys
 
-FRAME = "engine::World::frame(double)"
-STEP = "btDiscreteDynamicsWorld::stepSimulation(float, int, float)"
-LOAD = "engine::World::performSceneLoad()"
+# Functions by the start of their names (the arguments may change).
+FRAME = "engine::World::frame("
+STEP = "btDiscreteDynamicsWorld::stepSimulation("
+LOAD = "engine::World::performSceneLoad("
 
 def part(path):
     """The inclusive cost of calls to FRAME, STEP and LOAD made from outside themselves."""
     cost = {FRAME: 0, STEP: 0, LOAD: 0}
     fn = callee = None
-    take = False
+    take = None
     with open(path, errors="replace") as f:
         for line in f:
             if line.startswith("fn="):
@@ -44,10 +45,10 @@ def part(path):
             elif line.startswith("cfn="):
                 callee = line[4:].strip()
             elif line.startswith("calls="):
-                take = callee in cost and fn != callee
+                take = next((k for k in cost if callee.startswith(k) and not fn.startswith(k)), None)
             elif take:
-                take = False
-                cost[callee] += int(line.split()[1])
+                cost[take] += int(line.split()[1])
+                take = None
     return cost
 
 stage, run = sys.argv[1], sys.argv[2]
@@ -55,6 +56,9 @@ stage, run = sys.argv[1], sys.argv[2]
 parts = sorted(glob.glob(run + "/cg.*"), key=lambda p: int(p.rsplit(".", 1)[1])) + [run + "/cg"]
 frames = [c for c in map(part, parts) if c[FRAME] > 0]
 loads = [i for i, c in enumerate(frames) if c[LOAD] > 0]
+if not loads:
+    sys.exit("stage %s: the replay loaded no scene (see: build/strokefall --replay tests/stages/stage%s-win.json)"
+             % (stage, stage))
 # The stage is built by the last load before the track's end, or by the one before that when the
 # replay ended by leaving the stage (the verdict is read as the scene goes).
 enter = loads[-2] if len(loads) >= 2 and loads[-1] == len(frames) - 1 else loads[-1]
