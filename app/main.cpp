@@ -121,12 +121,13 @@ int main(int argc, char** argv) {
         std::cout << app::usage();
         return 0;
     }
-    if (opt.solveStage > 0 || !opt.assessStages.empty()) {
+    if (opt.solveStage > 0 || !opt.assessStages.empty() || !opt.stageTableTracks.empty()) {
         tools::ToolOptions t;
         t.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
         t.outFile = opt.outFile;
         t.seconds = opt.seconds;
         t.threads = opt.threads;
+        if (!opt.stageTableTracks.empty()) return tools::stageTableCommand(opt.stageTableTracks, t);
         return opt.solveStage > 0 ? tools::solveCommand(opt.solveStage, t) : tools::assessCommand(opt.assessStages, t);
     }
 

@@ -39,7 +39,10 @@ const char* usage() {
            "                        \"solved: FILE\" or \"unsolved\"\n"
            "  --assess N|all        print the difficulty report of stage N (1 to 27) or of every\n"
            "                        stage as a Markdown table\n"
-           "  --out FILE            where --solve writes its track and --assess its report\n"
+           "  --stage-table DIR     print each stage's idea and how it keeps the stage rules,\n"
+           "                        measured with its winning track DIR/stageN-win.json\n"
+           "  --out FILE            where --solve writes its track, --assess and --stage-table\n"
+           "                        their tables\n"
            "  --seconds S           how long --solve may search, above 0 up to 86400 (default 60)\n"
            "  --threads N           how many cores --solve and --assess use, 1 to 1024 (default\n"
            "                        all)\n"
@@ -113,6 +116,8 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
                 error = "--assess needs a stage number from 1 to 27, or all";
                 return false;
             }
+        } else if (a == "--stage-table") {
+            if (!value(out.stageTableTracks)) return false;
         } else if (a == "--out") {
             if (!value(out.outFile)) return false;
         } else if (a == "--seconds") {

@@ -22,6 +22,7 @@ struct Options {
     // Developer tools: the stage solver and the difficulty report.
     int solveStage = 0;
     std::string assessStages;  ///< a stage number or "all"
+    std::string stageTableTracks;  ///< --stage-table: the folder of the stages' recorded tracks
     std::string outFile;
     double seconds = -1.0;  ///< -1: the tool's default
     int threads = 0;        ///< 0: every core

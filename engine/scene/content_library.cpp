@@ -496,11 +496,17 @@ bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabe
         error = fileLabel + ": $: expected {\"objects\": [...]}";
         return false;
     }
-    for (auto& [key, value] : doc.items())
-        if (key != "objects" && key != "base") {
+    for (auto& [key, value] : doc.items()) {
+        if (key == "idea" && !value.is_string()) {
+            // A designer's one line on what the scene is about, for the people who read it.
+            error = fileLabel + ": $.idea: expected a sentence";
+            return false;
+        }
+        if (key != "objects" && key != "base" && key != "idea") {
             error = fileLabel + ": $." + key + ": unknown key";
             return false;
         }
+    }
     std::vector<std::unique_ptr<Object>> made;
     // The base's objects come first; the file's own objects extend or follow them.
     std::unique_ptr<Builder> base;

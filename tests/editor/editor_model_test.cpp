@@ -29,16 +29,17 @@ std::string shipped(const std::string& scene) {
 
 TEST(EditorModel, AShippedStageReadsAsItsPiecesAndWritesBackStable) {
     EditorFixture f;
-    f.open(shipped("stage3"));
+    f.open(shipped("stage7"));
     std::vector<std::string> kinds;
     for (auto& p : f.model->document().pieces()) kinds.push_back(p.kind().id);
-    // Its bridge, the three ledges of grass over soil, the water, the goal and the character.
-    EXPECT_EQ(kinds, (std::vector<std::string>{"bridge", "ledge", "ledge", "ledge", "custom", "goal", "chara"}));
+    // Its bridge, the stone ledge, chutes, step and rim, the spikes, the water, the goal and the character.
+    EXPECT_EQ(kinds, (std::vector<std::string>{"bridge", "stone", "stone", "stone", "stone", "stone", "trap", "water",
+                                               "goal", "chara"}));
     const std::string once = f.text();
     f.open(once);
     EXPECT_EQ(f.text(), once) << "writing what was read changes nothing more";
     // The rule object stays, in its place at the end.
-    EXPECT_NE(once.find("{\"name\": \"Stage3Code\", \"components\": [{\"class\": \"Stage3Code\", \"objectChara\": {\"ref\": \"chara\"}}]}\n  ]"),
+    EXPECT_NE(once.find("{\"name\": \"Stage7Code\", \"components\": [{\"class\": \"Stage7Code\", \"objectChara\": {\"ref\": \"chara\"}}]}\n  ]"),
               std::string::npos)
         << once;
 }
@@ -97,7 +98,7 @@ TEST(EditorModel, ResizeSnapsEveryCornerAndNeverGoesBelowOneStep) {
 
 TEST(EditorModel, EveryEditUndoesAndRedoesToTheSameFile) {
     EditorFixture f;
-    f.open(shipped("stage3"));
+    f.open(shipped("stage7"));
     std::vector<std::string> texts{f.text()};
     const int block = f.model->place("block", {0.0f, 1.0f});
     texts.push_back(f.text());
@@ -110,9 +111,9 @@ TEST(EditorModel, EveryEditUndoesAndRedoesToTheSameFile) {
     const int copy = f.model->duplicate(block);
     ASSERT_NE(copy, 0);
     texts.push_back(f.text());
-    ASSERT_TRUE(f.model->remove(f.model->document().pieces()[1].id));  // a ledge of the file
+    ASSERT_TRUE(f.model->remove(f.model->document().pieces()[1].id));  // a stone ledge of the file
     texts.push_back(f.text());
-    EXPECT_EQ(f.model->undoLabel(), "Delete Ledge");
+    EXPECT_EQ(f.model->undoLabel(), "Delete Stone");
     for (std::size_t i = texts.size() - 1; i > 0; --i) {
         ASSERT_TRUE(f.model->undo());
         EXPECT_EQ(f.text(), texts[i - 1]) << "after undoing step " << i;

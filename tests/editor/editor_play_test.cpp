@@ -64,17 +64,17 @@ struct SessionFixture : ::testing::Test {
 };
 
 TEST_F(SessionFixture, ARecordedPlayReplaysToItsVerdictAndTheEditorComesBackUnchanged) {
-    auto s = open("stage3");
+    auto s = open("stage7");
     const std::string before = s->text();
-    const engine::PointerTrack shipped = readTrack(STROKEFALL_TEST_DIR "/stages/stage3-win.json");
+    const engine::PointerTrack shipped = readTrack(STROKEFALL_TEST_DIR "/stages/stage7-win.json");
     ASSERT_TRUE(s->startPlay({shipped.screenWidth, shipped.screenHeight}, nullptr, true));
     drawAlong(*s, shipped);
     s->endPlay();
     EXPECT_EQ(s->lastVerdict(), tools::Verdict::Won) << s->status();
     ASSERT_FALSE(s->lastTrack().empty()) << s->status();
-    EXPECT_EQ(fs::path(s->lastTrack()).filename(), "stage3-win.json");
+    EXPECT_EQ(fs::path(s->lastTrack()).filename(), "stage7-win.json");
     const engine::PointerTrack kept = readTrack(s->lastTrack());
-    EXPECT_EQ(kept.stage, 3);
+    EXPECT_EQ(kept.stage, 7);
     EXPECT_TRUE(kept.scene.empty()) << "a stage of the loop is named by its number";
     ASSERT_FALSE(kept.events.empty());
     EXPECT_EQ(kept.events.front().frame, shipped.events.front().frame);
@@ -87,7 +87,7 @@ TEST_F(SessionFixture, ARecordedPlayReplaysToItsVerdictAndTheEditorComesBackUnch
 }
 
 TEST_F(SessionFixture, APlayRunsTheEditsNotTheFileAndALosingPlayIsKeptAsTheLosingTrack) {
-    auto s = open("stage3");
+    auto s = open("stage7");
     // Without its bridge the character walks straight into the water.
     int bridge = 0;
     for (auto& p : s->model().document().pieces())
