@@ -219,6 +219,7 @@ std::shared_ptr<AnimationClip> AnimationLibrary::parseClip(const json& j, const 
         error = at + ".length: a clip must last longer than 0 seconds";
         return nullptr;
     }
+    clip->prepare();
     return clip;
 }
 
