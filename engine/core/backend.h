@@ -52,8 +52,16 @@ constexpr int Left = 0x101, Right = 0x102, Up = 0x103, Down = 0x104, Home = 0x10
 /// What a desktop's keyboard and mouse add to the primary pointer, for tools that run in a
 /// window (the game itself reads only the pointer). Filled by the backend each frame.
 struct DesktopInput {
+    /// A key pressed, with the modifiers held as it went down.
+    struct KeyPress {
+        int code = 0;
+        bool ctrl = false;
+        bool shift = false;
+        bool alt = false;
+    };
     /// Keys pressed since the last frame, in order, auto-repeats included.
-    std::vector<int> pressed;
+    std::vector<KeyPress> pressed;
+    /// Modifiers held now.
     bool ctrl = false;
     bool shift = false;
     bool alt = false;
@@ -62,8 +70,8 @@ struct DesktopInput {
     /// The right or middle mouse button is down (panning in a tool's view).
     bool secondaryHeld = false;
     bool pressedKey(int code) const {
-        for (int k : pressed)
-            if (k == code) return true;
+        for (const KeyPress& k : pressed)
+            if (k.code == code) return true;
         return false;
     }
 };

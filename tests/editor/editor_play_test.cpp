@@ -189,3 +189,30 @@ TEST_F(SessionFixture, AStageMadeInTheEditorIsSavedPassesTheCheckAndPlaysInTheGa
 }
 
 }  // namespace
+
+namespace {
+
+// Every shipped stage read into the editor and written back builds the same play: each of its
+// tracks replays to its verdict against the written file.
+TEST(EditorRoundTrip, EveryShippedStageWrittenBackKeepsItsTracksVerdicts) {
+    editor_testing::EditorFixture f;
+    tools::TrialRunner runner(STROKEFALL_SOURCE_DIR "/content");
+    int tracks = 0;
+    for (auto& e : fs::directory_iterator(STROKEFALL_TEST_DIR "/stages")) {
+        const std::string file = e.path().filename().string();
+        if (e.path().extension() != ".json") continue;
+        const engine::PointerTrack track = readTrack(e.path().string());
+        const std::string scene = tools::trackScene(track);
+        std::string text;
+        ASSERT_TRUE(engine::ContentLibrary::readFile(STROKEFALL_SOURCE_DIR "/content/scenes/" + scene + ".json", text));
+        f.open(text);
+        runner.serveScene(scene, f.text());
+        const bool win = file.find("-win.json") != std::string::npos;
+        EXPECT_EQ(runner.play(track).verdict, win ? tools::Verdict::Won : tools::Verdict::Lost) << file;
+        runner.serveScene(scene, "");
+        ++tracks;
+    }
+    EXPECT_GT(tracks, 0) << "no tracks found";
+}
+
+}  // namespace

@@ -146,9 +146,7 @@ TEST_F(EditorWindow, KeysNudgeDeleteAndUndo) {
     const int id = session->model().place("block", {0.0f, 0.0f});
     auto keys = [&](std::vector<int> codes, bool ctrl = false, bool shift = false) {
         engine::DesktopInput k;
-        k.pressed = std::move(codes);
-        k.ctrl = ctrl;
-        k.shift = shift;
+        for (int c : codes) k.pressed.push_back({c, ctrl, shift, false});
         frame({}, k);
     };
     keys({engine::key::Right, engine::key::Right, engine::key::Up});

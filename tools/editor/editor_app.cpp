@@ -104,6 +104,13 @@ int runEditor(const EditorWindowOptions& options) {
         session.refresh();
         still.runFrame();
         session.keepRecovery();
+        if (view.pendingWatch) {
+            view.pendingWatch = false;
+            const CheckReport rep = session.checker().report();
+            if (rep.assessed && rep.assessment.solved &&
+                session.watch(rep.assessment.best.track, view.playSize(), &window))
+                session.play()->setInset(glm::ivec2(view.phoneScreen().min));
+        }
         if (view.pendingPlay) {
             const bool record = view.pendingPlay == 2;
             view.pendingPlay = 0;

@@ -112,6 +112,23 @@ bool EditorSession::startPlay(glm::ivec2 screen, engine::Backend* window, bool r
     return true;
 }
 
+bool EditorSession::watch(const engine::PointerTrack& track, glm::ivec2 screen, engine::Backend* window) {
+    // The solver's stroke is drawn on its own screen. A phone narrower than the game's reference
+    // shape shows the stage's full width whatever its height, so a point keeps its place
+    // relative to the screen's middle, scaled by the widths.
+    engine::PointerTrack t = track;
+    const float s = float(screen.x) / float(track.screenWidth);
+    const glm::vec2 from = glm::vec2(track.screenWidth, track.screenHeight) * 0.5f, to = glm::vec2(screen) * 0.5f;
+    for (auto& e : t.events) e.position = to + (e.position - from) * s;
+    t.screenWidth = screen.x;
+    t.screenHeight = screen.y;
+    if (!startPlay(screen, window, false)) return false;
+    watched_ = std::make_unique<engine::PointerTrack>(t);
+    play_->setScript(*watched_);
+    status_ = "Showing the solver's stroke";
+    return true;
+}
+
 void EditorSession::stepPlay() {
     if (!play_) return;
     play_->step();
@@ -124,9 +141,13 @@ void EditorSession::stepPlay() {
     }
     const glm::ivec2 inset = play_->inset();
     const bool record = record_;
+    const bool scripted = play_->scripted();
     if (auto* r = play_->world().findSystem<engine::RenderSystem>()) r->releaseGraphics();
     play_.reset();
-    if (startPlay(playScreen_, playWindow_, record)) play_->setInset(inset);
+    if (startPlay(playScreen_, playWindow_, record)) {
+        play_->setInset(inset);
+        if (scripted && watched_) play_->setScript(*watched_);
+    }
 }
 
 void EditorSession::endPlay() {

@@ -72,6 +72,9 @@ public:
     bool startPlay(glm::ivec2 screen, engine::Backend* window, bool record);
     PlaySession* play() { return play_.get(); }
     bool recording() const { return record_; }
+    /// Plays TRACK (the solver's stroke) in the play view: the stage runs as a replay would.
+    bool watch(const engine::PointerTrack& track, glm::ivec2 screen, engine::Backend* window);
+    bool watching() const { return play_ && play_->scripted(); }
     /// Runs one frame of the play. Leaving the stage once it is won or lost ends the play; a
     /// retry before that starts a fresh one.
     void stepPlay();
@@ -94,6 +97,7 @@ public:
 private:
     std::string tracksFolder() const;
     bool writeTrack(const engine::PointerTrack& track, tools::Verdict verdict);
+    std::unique_ptr<engine::PointerTrack> watched_;
 
     EditorOptions options_;
     const engine::ComponentRegistry& registry_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/render/camera.h"
 #include "engine/render/font.h"
 #include "engine/render/painter.h"
 #include "engine/render/render_system.h"
@@ -192,7 +193,7 @@ void EditorView::input(const engine::Pointer& pointer, const engine::DesktopInpu
             hoverWidget_ = it->id;
             break;
         }
-    for (int k : keys.pressed) key(k, keys);
+    for (const auto& k : keys.pressed) key(k);
     if (keys.wheel != 0.0f) {
         if (pointerInCanvas_) zoom(std::pow(0.88f, keys.wheel), pointer_);
         else if (left_.contains(pointer_)) paletteScroll_ = std::max(0.0f, paletteScroll_ - keys.wheel * 40.0f);
@@ -236,8 +237,9 @@ void EditorView::input(const engine::Pointer& pointer, const engine::DesktopInpu
     (void)model;
 }
 
-void EditorView::key(int code, const engine::DesktopInput& keys) {
+void EditorView::key(const engine::DesktopInput::KeyPress& keys) {
     EditorModel& model = session_.model();
+    const int code = keys.code;
     const int sel = model.selected();
     const float step = keys.shift ? EditorModel::kGrid * 10 : EditorModel::kGrid;
     if (keys.ctrl) {
@@ -394,8 +396,7 @@ void EditorView::playInput(const engine::Pointer& pointer, const engine::Desktop
             hoverWidget_ = it->id;
             break;
         }
-    for (int k : keys.pressed)
-        if (k == engine::key::Escape) pendingStop = true;
+    if (keys.pressedKey(engine::key::Escape)) pendingStop = true;
     if (pointer.wentDown) pressedWidget_ = hoverWidget_;
     if (pointer.wentUp) {
         if (!pressedWidget_.empty() && pressedWidget_ == hoverWidget_)
@@ -566,22 +567,8 @@ void EditorView::paintSwatch(engine::Painter& p, const PieceKind& k, const Rect&
 void EditorView::paintCanvas(engine::Painter& p, engine::RenderSystem& r) {
     EditorModel& model = session_.model();
     p.setClip(canvas_.min, canvas_.max);
-    const vec2 wlo = toWorld(canvas_.min), whi = toWorld(canvas_.max);
-    const float ppu = canvas_.size().y / (2.0f * halfHeight_);
+    const vec2 wlo = toWorld(canvas_.min);
 
-    if (grid_) {
-        const float step = ppu > 45.0f ? 0.5f : 1.0f;
-        for (float x = std::floor(wlo.x / step) * step; x <= whi.x; x += step) {
-            const bool major = std::fabs(x - std::round(x)) < 1e-3f;
-            const float px = toWindow({x, 0}).x;
-            p.rect({px, canvas_.center().y}, {0.5f, canvas_.size().y / 2}, vec4(1, 1, 1, major ? 0.16f : 0.07f));
-        }
-        for (float y = std::floor(wlo.y / step) * step; y <= whi.y; y += step) {
-            const bool major = std::fabs(y - std::round(y)) < 1e-3f;
-            const float py = toWindow({0, y}).y;
-            p.rect({canvas_.center().x, py}, {canvas_.size().x / 2, 0.5f}, vec4(1, 1, 1, major ? 0.16f : 0.07f));
-        }
-    }
 
     // What the chosen phone shows; outside it, dimmed.
     const PhoneFrame active = phoneFrame(tall_), other = phoneFrame(!tall_);
@@ -662,7 +649,11 @@ void EditorView::paintCanvas(engine::Painter& p, engine::RenderSystem& r) {
             const Rect ghost{toWindow(at - k->size * 0.5f), toWindow(at + k->size * 0.5f)};
             fill(p, ghost, alpha(k->color, 0.45f), 3.0f);
             outline(p, ghost, vec4(1, 1, 1, 0.9f), 1.5f);
-            text(p, r, k->label + "  " + num(at.x) + ", " + num(at.y), {ghost.min.x, ghost.max.y + 12.0f}, 12.0f, theme::text);
+            const std::string label = k->label + "   " + num(at.x) + ", " + num(at.y);
+            const float w = (r.font(false) ? r.font(false)->measure(label, 12.0f) : 100.0f) + 16.0f;
+            const Rect chip = rectFrom({ghost.min.x, ghost.max.y + 6.0f}, {w, 22.0f});
+            fill(p, chip, alpha(theme::backdrop, 0.88f), 5.0f);
+            text(p, r, label, chip.center(), 12.0f, theme::text, {0.5f, 0.5f});
         }
     }
     p.clearClip();
@@ -747,14 +738,18 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
         }
         y -= 8.0f;
     }
-    // The hovered piece's line, at the foot of the palette.
+    // The hovered piece's line, beside its card over the stage.
     p.clearClip();
-    if (hoverWidget_.rfind("kind:", 0) == 0)
-        if (const PieceKind* k = kindById(hoverWidget_.substr(5))) {
-            const Rect tip = rectFrom({8, left_.min.y + 8}, {kLeft - 16, 52});
-            fill(p, tip, theme::backdrop, 8.0f);
-            paragraph(p, r, k->hint, {18, tip.max.y - 6}, tip.size().x - 20, 12.0f, theme::dim);
-        }
+    if (hoverWidget_.rfind("kind:", 0) == 0 && drag_ == Drag::None)
+        if (const PieceKind* k = kindById(hoverWidget_.substr(5)))
+            for (const Widget& wdg : widgets_)
+                if (wdg.id == hoverWidget_) {
+                    const float tw = r.font(false) ? r.font(false)->measure(k->hint, 12.5f) + 24.0f : 200.0f;
+                    const Rect tip = rectFrom({left_.max.x + 8, wdg.rect.center().y - 17}, {tw, 34});
+                    fill(p, Rect{tip.min + vec2(0, -3), tip.max + vec2(0, -3)}, vec4(0, 0, 0, 0.25f), 8.0f);
+                    fill(p, tip, theme::card, 8.0f);
+                    text(p, r, k->hint, {tip.min.x + 12, tip.center().y}, 12.5f, theme::text);
+                }
 }
 
 void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
@@ -955,6 +950,9 @@ void EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float t
         std::snprintf(buf, sizeof buf, "The best stroke still wins drawn %d frames early, %d late, or %d px off.", a.earlier,
                       a.later, a.place);
         y -= paragraph(p, r, buf, {x0, y}, w, 12.5f, theme::text) + 4.0f;
+        button(p, r, rectFrom({x0, y - 30}, {w, 30}), "Watch the solver's stroke", "watch", [&] { pendingWatch = true; },
+               0, !stale, "play");
+        y -= 40.0f;
     }
     char buf[128];
     std::snprintf(buf, sizeof buf, "Random strokes through the pieces win %d of %d (%.0f %%).", a.randomWins, a.randomPlays,
@@ -1011,7 +1009,8 @@ void EditorView::paintPlay(engine::Painter& p, engine::RenderSystem& r) {
 
     PlaySession* play = session_.play();
     const float cy = float(size_.y) - kTop * 0.5f;
-    text(p, r, "Playing " + session_.scene(), {24, cy}, 17.0f, theme::text, {0.0f, 0.5f}, true);
+    text(p, r, (session_.watching() ? "The solver's stroke on " : "Playing ") + session_.scene(), {24, cy}, 17.0f,
+         theme::text, {0.0f, 0.5f}, true);
     if (session_.recording()) {
         const float x = 40 + (r.font(true) ? r.font(true)->measure("Playing " + session_.scene(), 17.0f) : 120.0f);
         const Rect badge = rectFrom({x, cy - 12}, {66, 24});
@@ -1034,7 +1033,7 @@ void EditorView::paintPlay(engine::Painter& p, engine::RenderSystem& r) {
         const tools::Verdict v = play->verdict();
         y -= 30.0f;
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.1f s", double(play->frames()) / 60.0 * 1.25);
+        std::snprintf(buf, sizeof buf, "%.1f s into the stage", double(play->frames()) / 60.0 * 1.25);
         text(p, r, buf, {sideX, y}, 13.0f, theme::dim);
         if (v != tools::Verdict::Undecided) {
             y -= 46.0f;
@@ -1048,6 +1047,30 @@ void EditorView::paintPlay(engine::Painter& p, engine::RenderSystem& r) {
         }
     }
     text(p, r, "Esc returns to the editor; the stage comes back exactly as it was.", {24, kStatus * 0.5f + 4}, 12.5f, theme::faint);
+}
+
+void EditorView::paintGrid(engine::Painter& p, const engine::Camera& camera) {
+    if (!grid_) return;
+    // Just in front of the stage's background, so that every piece stands over it.
+    constexpr float kDepth = 5.8f;
+    const vec2 wlo = toWorld(canvas_.min), whi = toWorld(canvas_.max);
+    const float ppu = canvas_.size().y / (2.0f * halfHeight_);
+    const float step = ppu > 45.0f ? 0.5f : 1.0f;
+    p.setLayer(engine::PaintLayer::World);
+    auto line = [&](vec2 a, vec2 b, float alphaValue) {
+        const glm::vec3 pa = camera.worldToPaintPoint({a, kDepth}), pb = camera.worldToPaintPoint({b, kDepth});
+        const vec2 mid = (vec2(pa) + vec2(pb)) * 0.5f, half = glm::max(glm::abs(vec2(pb) - vec2(pa)) * 0.5f, vec2(0.5f));
+        p.rect(mid, half, vec4(0.35f, 0.25f, 0.15f, alphaValue), 0.0f, 0.0f, 0.0f, pa.z);
+    };
+    for (float x = std::floor(wlo.x / step) * step; x <= whi.x; x += step)
+        line({x, wlo.y}, {x, whi.y}, std::fabs(x - std::round(x)) < 1e-3f ? 0.22f : 0.1f);
+    for (float y = std::floor(wlo.y / step) * step; y <= whi.y; y += step)
+        line({wlo.x, y}, {whi.x, y}, std::fabs(y - std::round(y)) < 1e-3f ? 0.22f : 0.1f);
+    p.setLayer(engine::PaintLayer::Screen);
+}
+
+void EditorPainter::paintWorld(engine::Painter& painter, const engine::Camera& camera) {
+    if (!play_) view_.paintGrid(painter, camera);
 }
 
 void EditorPainter::paintWindow(engine::Painter& painter) {

@@ -16,6 +16,7 @@
 #include "tools/editor/stage_preview.h"
 
 namespace engine {
+class Camera;
 class Painter;
 class RenderSystem;
 }  // namespace engine
@@ -39,6 +40,8 @@ public:
     void paint(engine::Painter& painter, engine::RenderSystem& fonts);
     /// Paints the play's frame around the phone's screen.
     void paintPlay(engine::Painter& painter, engine::RenderSystem& fonts);
+    /// Paints the grid among the stage's meshes, behind its pieces, for CAMERA.
+    void paintGrid(engine::Painter& painter, const engine::Camera& camera);
 
     /// Where the stage is drawn while editing, and the phone's screen while playing.
     const engine::Rect& canvas() const { return canvas_; }
@@ -70,6 +73,8 @@ public:
     int pendingPlay = 0;
     /// The play is to end (Esc, or the button).
     bool pendingStop = false;
+    /// The solver's stroke is to be shown.
+    bool pendingWatch = false;
 
 private:
     struct Widget {
@@ -100,7 +105,7 @@ private:
     bool hovered(const std::string& id) const { return hoverWidget_ == id; }
 
     // input parts
-    void key(int code, const engine::DesktopInput& keys);
+    void key(const engine::DesktopInput::KeyPress& keys);
     void canvasPress(glm::vec2 at, const engine::DesktopInput& keys);
     void canvasDrag(glm::vec2 at);
     void canvasRelease(glm::vec2 at);
@@ -153,6 +158,7 @@ class EditorPainter : public engine::RenderHook {
 public:
     EditorPainter(EditorView& view, engine::RenderSystem& fonts, bool play) : view_(view), fonts_(fonts), play_(play) {}
     void paintWindow(engine::Painter& painter) override;
+    void paintWorld(engine::Painter& painter, const engine::Camera& camera) override;
 
 private:
     EditorView& view_;

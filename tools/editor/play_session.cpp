@@ -104,6 +104,7 @@ void PlaySession::record(engine::Pointer p) {
         return;
     }
     ++frame_;
+    if (script_) p = scriptCursor_.advance(frame_);
     // A press that starts off the phone's screen (on the editor's own buttons) is not the game's.
     const bool outside = p.position.x < 0 || p.position.y < 0 || p.position.x > float(screen_.x) ||
                          p.position.y > float(screen_.y);
@@ -135,6 +136,11 @@ void PlaySession::record(engine::Pointer p) {
     fed.held = !track_.events.empty() && track_.events.back().phase != Phase::Up;
     world_.pointer() = fed;
     track_.frames = static_cast<int>(frame_ + 1);
+}
+
+void PlaySession::setScript(const engine::PointerTrack& track) {
+    script_ = std::make_unique<engine::PointerTrack>(track);
+    scriptCursor_ = engine::TrackCursor(script_.get());
 }
 
 void PlaySession::step() {

@@ -11,6 +11,7 @@
 #include "engine/core/backend.h"
 #include "engine/core/world.h"
 #include "engine/input/pointer_track.h"
+#include "engine/input/track_player.h"
 #include "engine/scene/content_library.h"
 #include "engine/store/memory_store.h"
 #include "tools/track_run.h"
@@ -33,6 +34,10 @@ public:
     glm::ivec2 inset() const { return inset_; }
     /// The pointer for the next frame, in screen pixels (headless plays).
     void setPointer(const engine::Pointer& p) { scripted_ = p; }
+    /// The stage's pointer comes from TRACK instead (a stroke shown, not drawn); the window's
+    /// pointer still reaches the editor's own buttons.
+    void setScript(const engine::PointerTrack& track);
+    bool scripted() const { return script_ != nullptr; }
     /// Runs one frame.
     void step();
     /// The window's pointer in the last frame, in window pixels (for the editor's own buttons).
@@ -68,6 +73,8 @@ private:
     glm::ivec2 screen_;
     glm::ivec2 inset_{0};
     engine::Pointer scripted_;
+    std::unique_ptr<engine::PointerTrack> script_;
+    engine::TrackCursor scriptCursor_;
     engine::Pointer windowPointer_;
     engine::PointerTrack track_;
     long frame_ = -1;

@@ -4,14 +4,13 @@
 
 #include "engine/core/world.h"
 #include "engine/scene/content_library.h"
-#include "game/actors/settable_fields.h"
+#include "game/stages/stage_scene_check.h"
 #include "tools/trial.h"
 
 namespace editor {
 
 std::vector<std::string> contentFaults(const std::string& name, int stage, const std::string& text,
                                        const std::string& contentDir, const engine::ComponentRegistry& registry) {
-    (void)stage;
     const std::string file = "scenes/" + name + ".json";
     engine::ContentLibrary library(contentDir, registry);
     engine::World world;
@@ -19,7 +18,7 @@ std::vector<std::string> contentFaults(const std::string& name, int stage, const
     std::vector<std::unique_ptr<engine::Object>> roots;
     std::string error;
     if (!library.buildFromText(world, file, text, roots, error)) return {error};
-    return game::checkSettableFields(file, roots);
+    return game::checkStageScene(stage, file, roots);
 }
 
 StageCheck::StageCheck(std::string contentDir, const engine::ComponentRegistry& registry, double seconds, int threads,

@@ -213,7 +213,11 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
             }
             break;
         case SDL_KEYDOWN:
-            if (int code = keyCode(e.key.keysym.sym)) world.desktopInput().pressed.push_back(code);
+            if (int code = keyCode(e.key.keysym.sym)) {
+                const Uint16 mod = e.key.keysym.mod;
+                world.desktopInput().pressed.push_back(
+                    {code, (mod & (KMOD_CTRL | KMOD_GUI)) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0});
+            }
             break;
         case SDL_MOUSEWHEEL:
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
