@@ -16,7 +16,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 stages=("$@")
 if [ ${#stages[@]} -eq 0 ]; then
-  mapfile -t stages < <(ls tests/stages/*-win.json | sed 's/.*stage\([0-9]*\)-win.json/\1/' | sort -n)
+  mapfile -t stages < <(ls tests/stages/stage*-win.json | sed 's/.*stage\([0-9]*\)-win.json/\1/' | sort -n)
 fi
 for s in "${stages[@]}"; do
   rm -rf "$out/run"
