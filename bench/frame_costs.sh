@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Instruction counts (callgrind: no timing noise) of whole stage replays, per stage: what the
-# frames cost over the solver step they call, with the frames that load a scene left out
-# ("steady") and counted ("with loads"). Needs valgrind; slow (a few seconds a stage).
+# Instruction counts (callgrind: no timing noise) of whole stage replays, frame by frame: what the
+# frames cost over the Bullet steps they call.
+#   stage:  the frames of the track's own stage, from the one that builds it to the one that
+#           leaves it, as bench_frame counts them: "steady" leaves out the two frames that load a
+#           scene, "with loads" counts them (the launch before, with its first stage, is
+#           start-up, which bench_startup measures).
+#   replay: every frame of the replay, launch included; "steady" without the frames' scene
+#           loads, "with loads" with them.
+# Needs valgrind and python3; a few seconds a stage.
 #   bench/frame_costs.sh [STAGE...]        default: every stage with a winning track
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,21 +16,64 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 stages=("$@")
 if [ ${#stages[@]} -eq 0 ]; then
-  mapfile -t stages < <(ls tests/stages/*-win.json | sed 's/.*stage\([0-9]*\)-win.json/\1/' | sort -n)
+  mapfile -t stages < <(ls tests/stages/stage*-win.json | sed 's/.*stage\([0-9]*\)-win.json/\1/' | sort -n)
 fi
-inclusive() {  # the inclusive count of the first function whose name starts with $2, in report $1
-  grep -F " $2" "$1" | grep -v "=>" | head -1 | awk '{gsub(",", "", $1); print $1}'
-}
 for s in "${stages[@]}"; do
-  valgrind --tool=callgrind --callgrind-out-file="$out/cg.$s" "$bin" --replay "tests/stages/stage$s-win.json" \
-    --data-dir "$out/data$s" >/dev/null 2>&1
-  callgrind_annotate --inclusive=yes --threshold=100 "$out/cg.$s" 2>/dev/null | sed 's/^ *//; s/ (.*%)  / /' >"$out/report.$s"
-  frame=$(inclusive "$out/report.$s" "engine/core/world.cpp:engine::World::frame(double)")
-  step=$(inclusive "$out/report.$s" "???:btDiscreteDynamicsWorld::stepSimulation")
-  loads=$(inclusive "$out/report.$s" "engine/core/world.cpp:engine::World::performSceneLoad()")
-  first=$(inclusive "$out/report.$s" "engine/core/world.cpp:engine::World::loadSceneNow(")
-  awk -v s="$s" -v f="$frame" -v st="$step" -v l="$loads" -v n="${first:-0}" 'BEGIN {
-    inframe = l - n
-    printf "stage %2d  frames %6.1fM  solver %6.1fM  loads %5.1fM  steady %.2f  with loads %.2f\n",
-           s, f / 1e6, st / 1e6, inframe / 1e6, (f - inframe) / st, f / st }'
+  rm -rf "$out/run"
+  mkdir -p "$out/run"
+  # One profile part per frame: each part runs from one frame's start to the next one's.
+  valgrind --tool=callgrind --dump-before='engine::World::runFrame()' --compress-strings=no --compress-pos=no \
+    --callgrind-out-file="$out/run/cg" "$bin" --replay "tests/stages/stage$s-win.json" --data-dir "$out/run/data" \
+    >/dev/null 2>&1
+  python3 - "$s" "$out/run" <<'PY'
+import glob, sys
+
+# Functions by the start of their names (the arguments may change).
+FRAME = "engine::World::frame("
+STEP = "btDiscreteDynamicsWorld::stepSimulation("
+LOAD = "engine::World::performSceneLoad("
+
+def part(path):
+    """The inclusive cost of calls to FRAME, STEP and LOAD made from outside themselves."""
+    cost = {FRAME: 0, STEP: 0, LOAD: 0}
+    fn = callee = None
+    take = None
+    with open(path, errors="replace") as f:
+        for line in f:
+            if line.startswith("fn="):
+                fn = line[3:].strip()
+            elif line.startswith("cfn="):
+                callee = line[4:].strip()
+            elif line.startswith("calls="):
+                take = next((k for k in cost if callee.startswith(k) and not fn.startswith(k)), None)
+            elif take:
+                cost[take] += int(line.split()[1])
+                take = None
+    return cost
+
+stage, run = sys.argv[1], sys.argv[2]
+# cg.1, cg.2, ... in order, then cg: the last frame and the program's end.
+parts = sorted(glob.glob(run + "/cg.*"), key=lambda p: int(p.rsplit(".", 1)[1])) + [run + "/cg"]
+frames = [c for c in map(part, parts) if c[FRAME] > 0]
+loads = [i for i, c in enumerate(frames) if c[LOAD] > 0]
+if not loads:
+    sys.exit("stage %s: the replay loaded no scene (see: build/strokefall --replay tests/stages/stage%s-win.json)"
+             % (stage, stage))
+# The stage is built by the last load before the track's end, or by the one before that when the
+# replay ended by leaving the stage (the verdict is read as the scene goes).
+enter = loads[-2] if len(loads) >= 2 and loads[-1] == len(frames) - 1 else loads[-1]
+stage_frames = frames[enter:]
+
+def ratio(fs, with_loads):
+    fs = [c for c in fs if with_loads or c[LOAD] == 0]
+    step = sum(c[STEP] for c in fs)
+    return sum(c[FRAME] for c in fs) / step if step else float("nan")
+
+f = sum(c[FRAME] for c in frames)
+st = sum(c[STEP] for c in frames)
+ld = sum(c[LOAD] for c in frames)
+print("stage %2s  stage: steady %.2f  with loads %.2f  |  replay: frames %6.1fM  solver %6.1fM  loads %5.1fM  "
+      "steady %.2f  with loads %.2f" % (stage, ratio(stage_frames, False), ratio(stage_frames, True),
+                                       f / 1e6, st / 1e6, ld / 1e6, (f - ld) / st, f / st))
+PY
 done

@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libepoxy-dev libbullet-dev libsqlite3-dev
+  libsdl2-dev libgles-dev libbullet-dev libsqlite3-dev
   nlohmann-json3-dev libcpp-httplib-dev libssl-dev libglm-dev libstb-dev libgif-dev
   fonts-dejavu-core fonts-vlgothic xvfb xauth libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev

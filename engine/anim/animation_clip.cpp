@@ -22,6 +22,33 @@ glm::vec4 mixProperty(AnimProperty property, const glm::vec4& a, const glm::vec4
     return glm::mix(a, b, w);
 }
 
+/* glm::slerp(x, y, w) takes the shorter way round, blends linearly when the two are nearly the
+   same, and otherwise is (sin((1 - w) a) x + sin(w a) z) / sin(a), with z the chosen y and a the
+   angle between: z, a and sin(a) are worked out here once per pair of keys, in the same way. */
+void AnimationClip::prepare() {
+    for (AnimationCurve& c : curves) {
+        c.arcs.clear();
+        if (c.property != AnimProperty::Rotation) continue;
+        for (std::size_t k = 0; k + 1 < c.values.size(); ++k) {
+            const glm::quat x = toQuat(c.values[k]);
+            glm::quat z = toQuat(c.values[k + 1]);
+            float cosTheta = glm::dot(x, z);
+            if (cosTheta < 0.0f) {
+                z = -z;
+                cosTheta = -cosTheta;
+            }
+            AnimationCurve::Arc arc;
+            arc.to = fromQuat(z);
+            arc.straight = cosTheta > 1.0f - glm::epsilon<float>();
+            if (!arc.straight) {
+                arc.angle = glm::acos(cosTheta);
+                arc.sine = glm::sin(arc.angle);
+            }
+            c.arcs.push_back(arc);
+        }
+    }
+}
+
 glm::vec4 AnimationClip::sample(std::size_t i, float t, const glm::vec4* first) const {
     const AnimationCurve& c = curves[i];
     const std::size_t n = c.times.size();
@@ -34,6 +61,15 @@ glm::vec4 AnimationClip::sample(std::size_t i, float t, const glm::vec4* first) 
     std::size_t lo = hi - 1;
     float span = c.times[hi] - c.times[lo];
     float w = span > 0.0f ? (t - c.times[lo]) / span : 1.0f;
+    // The prepared arc stands for glm::slerp, unless the first key is replaced.
+    if (c.arcs.size() + 1 == n && !(lo == 0 && first) && w > 0.0f && w < 1.0f) {
+        const AnimationCurve::Arc& arc = c.arcs[lo];
+        const glm::quat x = toQuat(c.values[lo]), z = toQuat(arc.to);
+        glm::quat q;
+        if (arc.straight) q = glm::quat(glm::mix(x.w, z.w, w), glm::mix(x.x, z.x, w), glm::mix(x.y, z.y, w), glm::mix(x.z, z.z, w));
+        else q = (glm::sin((1.0f - w) * arc.angle) * x + glm::sin(w * arc.angle) * z) / arc.sine;
+        return fromQuat(glm::normalize(q));
+    }
     return mixProperty(c.property, value(lo), value(hi), w);
 }
 

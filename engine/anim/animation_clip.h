@@ -21,6 +21,16 @@ struct AnimationCurve {
     bool startFromPose = false;
     std::vector<float> times;
     std::vector<glm::vec4> values;
+
+    /// What a spherical blend between rotation keys K and K + 1 needs that depends on the keys
+    /// alone, worked out once by AnimationClip::prepare (empty until then).
+    struct Arc {
+        glm::vec4 to;      ///< key K + 1, or its opposite when that is the shorter way round
+        float angle = 0;   ///< between the two, when not `straight`
+        float sine = 1;    ///< of the angle
+        bool straight = false;  ///< so close that the blend is linear
+    };
+    std::vector<Arc> arcs;
 };
 
 /// A named method of a behaviour on the animated object, called when playback passes TIME.
@@ -43,6 +53,9 @@ public:
     /// Value of curve I at clip time T, linear between keys (spherical for rotations) and held
     /// beyond the first and last; FIRST, when given, stands in for the first key's value.
     glm::vec4 sample(std::size_t i, float t, const glm::vec4* first = nullptr) const;
+    /// Works out what sampling the rotation curves needs from their keys alone, so that a
+    /// sample does not; the samples are the same, bit for bit. Called once the clip is complete.
+    void prepare();
     /// Clip time at which a player whose running time is T samples: wrapped when looping,
     /// clamped to [0, length] otherwise.
     float wrap(double t) const;

@@ -9,6 +9,7 @@
 
 #include "engine/core/math.h"
 #include "engine/scene/json_limits.h"
+#include "engine/scene/json_reader.h"
 
 namespace engine {
 
@@ -39,7 +40,7 @@ bool finiteNumber(const json& j) {
 /// J parsed from TEXT, or discarded with ERROR (prefixed by LABEL) when it is not valid JSON or
 /// nests too deep.
 bool parseJson(const std::string& text, const std::string& label, json& j, std::string& error) {
-    j = json::parse(text, nullptr, false);
+    j = readJson(text);
     std::string why = "not valid JSON";
     if (!j.is_discarded() && checkJsonNesting(j, why)) return true;
     error = label + ": " + why;
@@ -218,6 +219,7 @@ std::shared_ptr<AnimationClip> AnimationLibrary::parseClip(const json& j, const 
         error = at + ".length: a clip must last longer than 0 seconds";
         return nullptr;
     }
+    clip->prepare();
     return clip;
 }
 

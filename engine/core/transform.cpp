@@ -1,26 +1,43 @@
 #include "engine/core/transform.h"
 
+#include <cstring>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/object.h"
 
 namespace engine {
 
-/* Every world value is worked out as the uncached walk up the parent chain did it (the chain's
-   products taken from this object upward), not from the parent's cached value: floating point
-   is not associative, and the simulation must not change by a bit because a value was cached. */
+/* A world value is the parent's world value (cached in its turn) composed with this object's
+   local one, so a value costs one product however deep the object sits. */
+
+namespace {
+
+// Bit for bit, so that even the sign of a zero is kept as it was written.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+/* Writing the value already held changes nothing, so nothing world-side is worked out again:
+   an animation holding a pose, or a body written back where it rests, moves no revision. */
 
 void Transform::setLocalPosition(const glm::vec3& p) {
+    if (sameBits(p, localPosition_)) return;
     localPosition_ = p;
     localChanged();
 }
 
 void Transform::setLocalRotation(const glm::quat& q) {
+    if (sameBits(q, localRotation_)) return;
     localRotation_ = q;
     localChanged();
 }
 
 void Transform::setLocalScale(const glm::vec3& s) {
+    if (sameBits(s, localScale_)) return;
     localScale_ = s;
     localChanged();
 }
@@ -50,9 +67,10 @@ void Transform::holdValue(std::uint8_t bit) const {
 
 glm::mat4 Transform::localMatrix() const {
     if (!localValid_) {
-        glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
-        m *= glm::mat4_cast(localRotation_);
-        local_ = glm::scale(m, localScale_);
+        // Translation * rotation * scale, written out.
+        const glm::mat3 r = glm::mat3_cast(localRotation_);
+        local_ = glm::mat4(glm::vec4(r[0] * localScale_.x, 0.0f), glm::vec4(r[1] * localScale_.y, 0.0f),
+                           glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f));
         localValid_ = true;
     }
     return local_;
@@ -60,9 +78,8 @@ glm::mat4 Transform::localMatrix() const {
 
 glm::mat4 Transform::localToWorld() const {
     if (!(valid_ & kToWorld)) {
-        glm::mat4 m = localMatrix();
-        for (Object* p = owner_.parent(); p; p = p->parent()) m = p->transform().localMatrix() * m;
-        toWorld_ = m;
+        Object* parent = owner_.parent();
+        toWorld_ = parent ? parent->transform().localToWorld() * localMatrix() : localMatrix();
         holdValue(kToWorld);
     }
     return toWorld_;
@@ -84,9 +101,8 @@ void Transform::setPosition(const glm::vec3& p) {
 
 glm::quat Transform::rotation() const {
     if (!(valid_ & kRotation)) {
-        glm::quat q = localRotation_;
-        for (Object* p = owner_.parent(); p; p = p->parent()) q = p->transform().localRotation_ * q;
-        rotation_ = q;
+        Object* parent = owner_.parent();
+        rotation_ = parent ? parent->transform().rotation() * localRotation_ : localRotation_;
         holdValue(kRotation);
     }
     return rotation_;
@@ -99,9 +115,8 @@ void Transform::setRotation(const glm::quat& q) {
 
 glm::vec3 Transform::lossyScale() const {
     if (!(valid_ & kScale)) {
-        glm::vec3 s = localScale_;
-        for (Object* p = owner_.parent(); p; p = p->parent()) s *= p->transform().localScale_;
-        scale_ = s;
+        Object* parent = owner_.parent();
+        scale_ = parent ? parent->transform().lossyScale() * localScale_ : localScale_;
         holdValue(kScale);
     }
     return scale_;

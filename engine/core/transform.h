@@ -12,8 +12,8 @@ class Object;
 /// through the parent chain. Rotation is a unit quaternion; y is up, z points into the scene.
 ///
 /// World values are cached. An edit (or a new parent) marks the object's subtree stale, and a
-/// stale value is worked out again when it is next asked for, the same way as a walk up the
-/// parent chain would, so a cached value is bit for bit the value an uncached walk gives.
+/// stale value is worked out again when it is next asked for, from the parent's world value and
+/// this object's local one. Writing the value already held is no edit.
 class Transform {
 public:
     explicit Transform(Object& owner) : owner_(owner) {}

@@ -1,6 +1,7 @@
 #include "engine/net/threaded_http_client.h"
 
-#include <httplib.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/net/http_connection.h"
 #include "engine/net/url.h"
 
 namespace engine::net {
@@ -21,7 +23,7 @@ struct ThreadedHttpClient::Transfer {
     std::condition_variable changed;
     Clock::time_point deadline;
     Url url;
-    std::unique_ptr<httplib::ClientImpl> client;
+    std::unique_ptr<HttpConnection> connection;
     bool finished = false;   // the worker has left the transfer
     bool abandoned = false;  // nobody waits for the result any more
     HttpResponse result;
@@ -102,68 +104,12 @@ private:
     bool done_ = false;
 };
 
-// The library's own timeouts count per connect or per read, so they only back the deadline up:
-// a little longer than what is left, so that the watchdog's stop is what ends a stalled transfer.
-void setTimeouts(httplib::ClientImpl& c, Clock::duration left) {
-    const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(left).count() + 500000;
-    const time_t sec = time_t(usec / 1000000), rest = time_t(usec % 1000000);
-    c.set_connection_timeout(sec, rest);
-    c.set_read_timeout(sec, rest);
-    c.set_write_timeout(sec, rest);
-}
-
 void runTransfer(ThreadedHttpClient::Transfer& t, const std::string& userAgent) {
-    HttpResponse out;
-    std::string why;  // set when we end the transfer ourselves
-    auto expired = [&] { return Clock::now() >= t.deadline; };
     auto stopped = [&] {
         std::lock_guard<std::mutex> lock(t.mutex);
         return t.abandoned;
     };
-    const auto response = [&](const httplib::Response& r) {
-        out.status = r.status;
-        if (!isSuccessStatus(r.status)) {
-            why = "HTTP status " + std::to_string(r.status);
-            return false;
-        }
-        if (r.has_header("Content-Length")) {
-            const std::string length = r.get_header_value("Content-Length");
-            if (length.size() > 18 || std::stoull("0" + length) > kMaxBodyBytes) {
-                why = "body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
-                return false;
-            }
-        }
-        return true;
-    };
-    const auto content = [&](const char* data, std::size_t n) {
-        if (expired()) {
-            why = "timed out";
-            return false;
-        }
-        if (out.body.size() + n > kMaxBodyBytes) {
-            why = "body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
-            return false;
-        }
-        out.body.append(data, n);
-        return !stopped();
-    };
-    httplib::ClientImpl& c = *t.client;
-    setTimeouts(c, t.deadline - Clock::now());
-    c.set_keep_alive(false);
-    c.set_follow_location(false);
-    c.set_url_encode(false);  // the address is checked already; keep it byte for byte
-    const httplib::Headers headers{{"User-Agent", userAgent}, {"Accept", "application/json, */*"}};
-    httplib::Result result = c.Get(t.url.target, headers, response, content);
-    if (result && isSuccessStatus(result->status)) {
-        out.ok = true;
-    } else {
-        out.ok = false;
-        out.body.clear();
-        if (!why.empty()) out.error = why;
-        else if (expired()) out.error = "timed out";
-        else if (result) out.error = "HTTP status " + std::to_string(result->status);
-        else out.error = "transfer failed: " + httplib::to_string(result.error());
-    }
+    HttpResponse out = t.connection->get(t.url.target, t.deadline, userAgent, stopped);
     std::lock_guard<std::mutex> lock(t.mutex);
     t.result = std::move(out);
     t.finished = true;
@@ -177,13 +123,60 @@ void watch(ThreadedHttpClient::Transfer& t) {
     t.changed.wait_until(lock, t.deadline, [&] { return t.finished || t.abandoned; });
     while (!t.finished) {
         lock.unlock();
-        t.client->stop();
+        t.connection->stop();
         lock.lock();
         t.changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return t.finished; });
     }
 }
 
 }  // namespace
+
+namespace {
+
+using OpenFunction = HttpConnection* (*)(const char*, const char*, int);
+
+/// The network module, loaded once: from beside the program, or where the build put it.
+struct Module {
+    OpenFunction open = nullptr;
+    std::string error;
+    Module() {
+        std::vector<std::string> places;
+        std::string self(4096, '\0');
+        const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+        if (n > 0) {
+            self.resize(std::size_t(n));
+            places.push_back(self.substr(0, self.rfind('/') + 1) + "libstrokefall_http.so");
+        }
+#ifdef STROKEFALL_HTTP_MODULE
+        places.push_back(STROKEFALL_HTTP_MODULE);
+#endif
+        for (const std::string& path : places) {
+            if (::access(path.c_str(), R_OK) != 0) continue;
+            if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                open = reinterpret_cast<OpenFunction>(dlsym(handle, "strokefall_http_open"));
+                if (open) return;
+            }
+            const char* why = dlerror();
+            error = "the network module " + path + " cannot be loaded: " + (why ? why : "no entry point");
+            return;
+        }
+        error = "the network module (libstrokefall_http.so) is missing";
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<HttpConnection> openHttpConnection(const std::string& scheme, const std::string& host, int port,
+                                                   std::string& error) {
+    static Module module;
+    if (!module.open) {
+        error = module.error;
+        return nullptr;
+    }
+    std::unique_ptr<HttpConnection> c(module.open(scheme.c_str(), host.c_str(), port));
+    if (!c) error = "no connection to " + host;
+    return c;
+}
 
 ThreadedHttpClient::ThreadedHttpClient(std::string userAgent)
     : userAgent_(std::move(userAgent)), threads_(std::make_shared<Threads>()) {
@@ -212,14 +205,9 @@ std::shared_ptr<HttpRequest> ThreadedHttpClient::get(const std::string& address,
     if (!parseFetchableUrl(address, t->url, error)) return failedRequest(error);
     t->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
+    t->connection = openHttpConnection(t->url.scheme, t->url.host, t->url.port, error);
+    if (!t->connection) return failedRequest("could not start the request: " + error);
     try {
-        if (t->url.scheme == "https") {
-            auto ssl = std::make_unique<httplib::SSLClient>(t->url.host, t->url.port);
-            ssl->enable_server_certificate_verification(true);  // against the system's store
-            t->client = std::move(ssl);
-        } else {
-            t->client = std::make_unique<httplib::ClientImpl>(t->url.host, t->url.port);
-        }
         std::shared_ptr<Threads> threads = threads_;
         {
             std::lock_guard<std::mutex> lock(threads->mutex);

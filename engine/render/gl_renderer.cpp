@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
-// The browser build links WebGL2 through the toolchain's own headers; desktops go through epoxy.
-#if defined(__EMSCRIPTEN__)
-#include <GLES3/gl3.h>
-#else
-#include <epoxy/gl.h>
-#endif
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/object.h"
+#include "engine/render/gl_api.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -18,6 +13,8 @@
 #include "engine/render/sprite_atlas.h"
 
 namespace engine {
+
+using namespace gl;  // the GL functions (looked up when the window is made, on a desktop)
 
 namespace {
 
@@ -307,6 +304,12 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::init(std::string& error) {
+#if !defined(__EMSCRIPTEN__)
+    if (!gl::loaded()) {
+        error = "no OpenGL ES context";
+        return false;
+    }
+#endif
     Impl& m = *impl_;
     m.meshProgram = link(kMeshVs, kMeshFs, error);
     if (!m.meshProgram) return false;

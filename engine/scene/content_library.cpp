@@ -10,6 +10,7 @@
 #include "engine/core/math.h"
 #include "engine/core/world.h"
 #include "engine/scene/json_limits.h"
+#include "engine/scene/json_reader.h"
 
 namespace engine {
 
@@ -420,7 +421,7 @@ std::shared_ptr<const json> ContentLibrary::document(const std::string& path, Re
         outcome = Read::Unreadable;
         return nullptr;
     }
-    auto doc = std::make_shared<json>(json::parse(text, nullptr, false));
+    auto doc = std::make_shared<json>(readJson(text));
     if (doc->is_discarded()) {
         outcome = Read::NotJson;
         return nullptr;
@@ -477,7 +478,7 @@ bool ContentLibrary::build(World& world, const std::string& name,
 
 bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, const std::string& text,
                                    std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
-    json doc = json::parse(text, nullptr, false);
+    json doc = readJson(text);
     if (doc.is_discarded()) {
         error = fileLabel + ": not valid JSON";
         return false;
@@ -575,7 +576,7 @@ bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabe
 
 Prefab ContentLibrary::addTemplateFromText(const std::string& name, const std::string& text,
                                            std::string& error) {
-    auto doc = std::make_shared<json>(json::parse(text, nullptr, false));
+    auto doc = std::make_shared<json>(readJson(text));
     if (doc->is_discarded()) {
         error = "templates/" + name + ".json: not valid JSON";
         return nullptr;

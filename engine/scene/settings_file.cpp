@@ -1,6 +1,7 @@
 #include "engine/scene/settings_file.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -32,30 +33,32 @@ bool flatten(const json& value, const std::string& key, const std::string& path,
     return leaf(key, path, value);
 }
 
-std::vector<std::string> segments(const std::string& key) {
-    std::vector<std::string> out;
-    std::size_t begin = 0;
-    for (;;) {
-        const std::size_t dot = key.find('.', begin);
-        out.push_back(key.substr(begin, dot == std::string::npos ? std::string::npos : dot - begin));
-        if (dot == std::string::npos) return out;
-        begin = dot + 1;
-    }
+/// The dot-separated segment of S that starts at BEGIN, into OUT, moving BEGIN past it and its
+/// dot; false when S has no segment left. "" is one empty segment, "a." two.
+bool nextSegment(std::string_view s, std::size_t& begin, std::string_view& out) {
+    if (begin > s.size()) return false;
+    const std::size_t dot = s.find('.', begin);
+    const std::size_t end = dot == std::string_view::npos ? s.size() : dot;
+    out = s.substr(begin, end - begin);
+    begin = end + 1;
+    return true;
 }
 
-bool matches(const std::string& pattern, const std::string& key) {
-    const std::vector<std::string> p = segments(pattern), k = segments(key);
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == "*" && i + 1 == p.size()) return k.size() > i;
-        if (i >= k.size()) return false;
-        if (p[i] == "N") {
-            if (k[i].empty() || !std::all_of(k[i].begin(), k[i].end(), [](char c) { return c >= '0' && c <= '9'; }))
+// Without allocating: every key of a settings file is matched against every rule at start-up.
+bool matches(std::string_view pattern, std::string_view key) {
+    std::size_t pb = 0, kb = 0;
+    std::string_view p, k;
+    while (nextSegment(pattern, pb, p)) {
+        if (p == "*" && pb > pattern.size()) return nextSegment(key, kb, k);
+        if (!nextSegment(key, kb, k)) return false;
+        if (p == "N") {
+            if (k.empty() || !std::all_of(k.begin(), k.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 return false;
-        } else if (p[i] != k[i]) {
+        } else if (p != k) {
             return false;
         }
     }
-    return p.size() == k.size();
+    return !nextSegment(key, kb, k);
 }
 
 std::size_t editDistance(const std::string& a, const std::string& b) {

@@ -1,5 +1,6 @@
 // A run without a window never loads the window and sound library, nor the libraries that it
-// brings: a headless replay starts with the engine's own few. A window run loads it.
+// brings, and a run that makes no request never loads the HTTP and TLS libraries: a headless
+// replay starts with the engine's own few. A window run loads the window's.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,6 +29,8 @@ TEST(StartupLibraries, AHeadlessRunLeavesTheWindowLibraryUnloaded) {
     const std::string out = librariesLoaded("--replay '" STROKEFALL_TEST_DIR "/stages/stage1-win.json' --frames 5");
     EXPECT_NE(out.find("libBulletDynamics"), std::string::npos) << "the loader's account is missing";
     EXPECT_EQ(out.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(out.find("libssl"), std::string::npos);
+    EXPECT_EQ(out.find("libcpp-httplib"), std::string::npos);
 }
 
 TEST(StartupLibraries, AWindowLoadsItWhenItOpens) {

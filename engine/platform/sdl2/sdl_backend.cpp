@@ -1,9 +1,9 @@
 #include "engine/platform/sdl2/sdl_backend.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -11,9 +11,12 @@
 #include <stb_image_write.h>
 
 #include "engine/core/world.h"
+#include "engine/render/gl_api.h"
 #include "engine/platform/sdl2/sdl_library.h"
 
 namespace engine {
+
+using namespace gl;  // the GL functions, looked up once the context is made
 
 namespace {
 SDL_Window* win(void* p) { return static_cast<SDL_Window*>(p); }
@@ -97,13 +100,17 @@ bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, int sam
     }
     context_ = ctx;
     SDL_CALL(SDL_GL_MakeCurrent)(w, ctx);
-    // The shaders are GLSL ES 3.00, so a desktop profile or an older ES will not do.
-    if (epoxy_is_desktop_gl()) {
-        error = "the driver gave a desktop OpenGL context instead of OpenGL ES 3.0";
+    if (!gl::load(SDL_CALL(SDL_GL_GetProcAddress), error)) return false;
+    // The shaders are GLSL ES 3.00, so a desktop profile or an older ES will not do. An ES
+    // context names itself "OpenGL ES major.minor ...".
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const std::string v = version ? version : "";
+    if (v.rfind("OpenGL ES ", 0) != 0) {
+        error = "the driver gave a desktop OpenGL context instead of OpenGL ES 3.0 (\"" + v + "\")";
         return false;
     }
-    if (epoxy_gl_version() < 30) {
-        error = "OpenGL ES 3.0 is not available (got version " + std::to_string(epoxy_gl_version()) + ")";
+    if (std::atoi(v.c_str() + 10) < 3) {
+        error = "OpenGL ES 3.0 is not available (got \"" + v + "\")";
         return false;
     }
     // The first frame counts as one 60th of a second, not the time spent opening and loading.
