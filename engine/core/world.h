@@ -88,8 +88,13 @@ public:
     const Time& time() const { return time_; }
     Scheduler& scheduler() { return scheduler_; }
     Log& log() { return log_; }
+    /// The primary pointer as the platform (or a test) publishes it; the overlay reads this one.
     Pointer& pointer() { return pointer_; }
     const Pointer& pointer() const { return pointer_; }
+    /// The primary pointer as the scene under the overlay sees it this frame: the same but for
+    /// the presses an overlay keeps to itself (a full-screen ad's, UiSystem).
+    const Pointer& scenePointer() const { return scenePointer_; }
+    void setScenePointer(const Pointer& p) { scenePointer_ = p; }
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     Application& application() { return application_; }
@@ -150,6 +155,7 @@ private:
     Scheduler scheduler_;
     Log log_;
     Pointer pointer_;
+    Pointer scenePointer_;
     Screen screen_;
     Application application_;
     Backend* backend_ = nullptr;

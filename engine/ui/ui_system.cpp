@@ -152,6 +152,47 @@ Button* UiSystem::hitTest(glm::vec2 px) const {
     return nullptr;
 }
 
+bool UiSystem::modalShown() const {
+    for (const Canvas* c : canvases_)
+        if (c->modal && c->shown()) return true;
+    return false;
+}
+
+bool UiSystem::pressTakenAt(glm::vec2 px) const {
+    for (Object* o = hitObject(px); o; o = o->parent())
+        if (const Canvas* c = o->getComponent<Canvas>()) return c->takesPresses || c->modal;
+    return false;
+}
+
+void UiSystem::beginFrame() {
+    const Pointer& raw = world().pointer();
+    Pointer scene = raw;
+    const bool modal = modalShown();
+    if (raw.wentDown) {
+        // A release in the same frame ends the scene's earlier press, if it had one.
+        const bool sceneHadOne = scenePress_;
+        const bool own = modal || pressTakenAt(raw.position);
+        overlayPress_ = own && raw.held;
+        scenePress_ = !own && raw.held;
+        if (own) scene = Pointer{false, false, sceneHadOne && raw.wentUp, raw.position};
+    } else if (raw.held) {
+        if (overlayPress_) {
+            scene.held = false;
+        } else if (modal) {
+            // A full-screen overlay came up over the scene's press: for the scene it ends here.
+            scene = Pointer{false, false, scenePress_, raw.position};
+            overlayPress_ = true;
+            scenePress_ = false;
+        } else {
+            scenePress_ = true;
+        }
+    } else {
+        if (overlayPress_) scene.wentUp = false;
+        overlayPress_ = scenePress_ = false;
+    }
+    world().setScenePointer(scene);
+}
+
 // The first click handler from the tapped graphic up to its canvas, unless a button comes first.
 static PointerClickHandler* clickHandlerFor(Object* hit) {
     for (Object* o = hit; o; o = o->parent()) {
