@@ -29,7 +29,7 @@
 #include "game/flow/game_code.h"
 #include "game/flow/main_code.h"
 #include "game/sounds/game_sounds.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

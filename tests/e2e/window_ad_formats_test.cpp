@@ -16,7 +16,7 @@
 #include "game/flow/main_code.h"
 #include "game/services/max_code.h"
 #include "sdk/ad_mediation.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/store/memory_store.h"
 #include "game/flow/fix_aspect_for_2d_camera.h"
 #include "game/flow/game_code.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 #include "tools/track_run.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/ui_actions.h"
 #include "engine/ui/ui_system.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using engine::Button;
 using engine::Object;

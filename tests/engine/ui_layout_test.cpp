@@ -8,7 +8,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using engine::Rect;
 using engine::RectTransform;

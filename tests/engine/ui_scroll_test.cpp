@@ -9,7 +9,7 @@
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/vertical_layout.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/ui/button.h"
 #include "game/flow/fix_aspect_for_2d_camera.h"
 #include "game/flow/main_code.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace overlay_testing {
 

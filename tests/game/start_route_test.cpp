@@ -18,7 +18,7 @@
 #include "game/flow/main_code.h"
 #include "game/services/max_code.h"
 #include "game_code_fixture.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 
