@@ -12,16 +12,20 @@ struct Pointer {
     bool held = false;
     bool wentUp = false;
     glm::vec2 position{0.0f};
+    /// How far a mouse wheel turned since the last frame, in notches; above 0 away from the
+    /// player (toward the top of what scrolls). Always 0 for a finger.
+    float wheel = 0.0f;
 };
 
 /// Sets P from what the platform saw since the last frame: DOWN is whether the button or finger
 /// is down now, WENT_DOWN and WENT_UP whether it was pressed or released meanwhile. A press and
 /// release within one frame still reads as a press that ended.
-inline void publishPointer(Pointer& p, bool down, bool wentDown, bool wentUp, glm::vec2 position) {
+inline void publishPointer(Pointer& p, bool down, bool wentDown, bool wentUp, glm::vec2 position, float wheel = 0.0f) {
     p.wentDown = wentDown;
     p.wentUp = wentUp;
     p.held = (down || wentDown) && !(wentUp && !down);
     p.position = position;
+    p.wheel = wheel;
 }
 
 /// Size of the drawable screen in pixels.

@@ -152,6 +152,20 @@ Button* UiSystem::hitTest(glm::vec2 px) const {
     return nullptr;
 }
 
+ScrollView* UiSystem::scrollViewAt(glm::vec2 px) const {
+    bool interactable = true;
+    Object* hit = hitObject(px, &interactable);
+    if (!hit || !interactable) return nullptr;
+    for (Object* o = hit; o; o = o->parent()) {
+        if (ScrollView* sv = o->getComponent<ScrollView>(); sv && sv->enabled()) return sv;
+        if (o->getComponent<Canvas>()) break;
+    }
+    // Over the panel around a scroll view (its title, its margins), the wheel still scrolls it.
+    for (ScrollView* sv : scrollViews_)
+        if (sv->enabled() && sv->object().activeInHierarchy() && sv->object().isDescendantOf(hit)) return sv;
+    return nullptr;
+}
+
 bool UiSystem::modalShown() const {
     for (const Canvas* c : canvases_)
         if (c->modal && c->shown()) return true;
@@ -244,6 +258,8 @@ void UiSystem::lateUpdate(float) {
             sv->scrollTo(sv->offset() + (p.position.y - dragLastY_) / unit);
         dragLastY_ = p.position.y;
     }
+    if (p.wheel != 0.0f)
+        if (ScrollView* sv = scrollViewAt(p.position)) sv->scrollTo(sv->offset() - p.wheel * kWheelNotch);
     for (ScrollView* v : scrollViews_)
         if (v->scrollbar && v->enabled() && v->object().activeInHierarchy()) v->placeScrollbar();
     if (p.wentUp) {

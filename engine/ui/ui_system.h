@@ -27,6 +27,9 @@ class VerticalLayout;
 /// (Canvas). Works headless: layout and taps need no window.
 class UiSystem : public System, public RenderHook {
 public:
+    /// Canvas units one notch of a mouse wheel scrolls: about three lines of text.
+    static constexpr float kWheelNotch = 120.0f;
+
     explicit UiSystem(World& world);
 
     /// Canvases and layouts register while they are in the world.
@@ -77,6 +80,10 @@ private:
     const std::vector<Canvas*>& sortedCanvases() const;
     void paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha, const Rect& clip);
     bool modalShown() const;
+    /// The scroll view a mouse wheel over PIXELS scrolls: the one under it, or the one inside
+    /// the panel under it; null when none.
+    ScrollView* scrollViewAt(glm::vec2 pixels) const;
+
     /// Whether a press starting at PIXELS lands on a tap target of a canvas that keeps its presses.
     bool pressTakenAt(glm::vec2 pixels) const;
 

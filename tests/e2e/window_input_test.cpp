@@ -91,6 +91,20 @@ TEST_F(WindowInput, MouseGivesThePointerWithTheOriginAtTheBottomLeft) {
     EXPECT_EQ(p.position, glm::vec2(130, 570));
 }
 
+TEST_F(WindowInput, MouseWheelNotchesAddUpForOneFrame) {
+    for (int y : {-1, -2}) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&e);
+    }
+    world.runFrame();
+    EXPECT_EQ(world.pointer().wheel, -3.0f);
+    world.runFrame();
+    EXPECT_EQ(world.pointer().wheel, 0.0f);
+}
+
 TEST_F(WindowInput, TapWithinOneFrameIsADownAndAnUp) {
     mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
     mouse(SDL_MOUSEBUTTONUP, 10, 10);

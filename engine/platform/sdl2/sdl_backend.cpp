@@ -189,6 +189,10 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
             if (e.motion.which == SDL_TOUCH_MOUSEID || fingerActive_) break;
             position_ = fromWindow(e.motion.x, e.motion.y);
             break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            wheel_ += float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+            break;
         case SDL_FINGERDOWN:
             if (fingerActive_ || down_) break;  // only the first finger is the pointer
             fingerActive_ = true;
@@ -221,6 +225,7 @@ double SdlBackend::beginFrame(World& world) {
     lastBegin_ = now;
 
     wentDown_ = wentUp_ = false;
+    wheel_ = 0.0f;
     SDL_Event e;
     while (SDL_CALL(SDL_PollEvent)(&e)) handleEvent(world, &e);
 #ifndef __EMSCRIPTEN__
@@ -236,7 +241,7 @@ double SdlBackend::beginFrame(World& world) {
     }
 #endif
 
-    publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_);
+    publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_, wheel_);
 
     const glm::ivec2 size = drawableSize();
     if (size.x > 0 && size.y > 0) {

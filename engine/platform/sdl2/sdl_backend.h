@@ -90,6 +90,7 @@ private:
     long long finger_ = -1;
     bool fingerActive_ = false;
     glm::vec2 position_{0.0f};
+    float wheel_ = 0.0f;
     /// Nothing of the window can be seen: no frames are drawn until it is back.
     bool asleep() const { return minimized_ || hiddenLater_ || background_; }
 
