@@ -219,9 +219,19 @@ static PointerClickHandler* clickHandlerFor(Object* hit) {
 }
 
 void UiSystem::lateUpdate(float) {
-    // Outer layouts first (they were created first), so inner ones see their final width.
+    // Outer layouts first (they were created first), so inner ones see their final width. An
+    // inner one that fits its content and changed height has moved what follows it in the outer
+    // one: then once more, so no frame is drawn with the old places.
+    bool resized = false;
     for (VerticalLayout* l : layouts_)
-        if (l->enabled() && l->object().activeInHierarchy()) l->rebuild();
+        if (l->enabled() && l->object().activeInHierarchy()) {
+            const float before = l->contentHeight();
+            l->rebuild();
+            resized = resized || (l->fitContent && l->contentHeight() != before);
+        }
+    if (resized)
+        for (VerticalLayout* l : layouts_)
+            if (l->enabled() && l->object().activeInHierarchy()) l->rebuild();
     for (FitHeight* f : fits_)
         if (f->enabled() && f->object().activeInHierarchy()) f->apply();
     const Pointer& p = world().pointer();

@@ -175,7 +175,7 @@ TEST_F(StartRoute, TheRowOfTestAdsIsInTheSettingsPanelOnlyInDebugMode) {
         w.frames(1);
         w.find("MainCode")->getComponent<game::MainCode>()->pushedSettingButton();
         w.frames(1);
-        engine::Object* row = w.find("Canvas")->findChild("ViewArea/Settings/AdsDebug");
+        engine::Object* row = w.find("Canvas")->findChild("ViewArea/Settings/Stack/AdsDebug");
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->activeInHierarchy(), std::string(debug) == "true") << "debug " << debug;
     }
