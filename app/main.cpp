@@ -27,6 +27,10 @@
 #include "game/known_settings.h"
 #include "game/stages/stage_scene_check.h"
 #include "tools/commands.h"
+#ifndef __EMSCRIPTEN__
+#include "tools/editor/editor_app.h"
+#include "tools/editor/replay_gif.h"
+#endif
 
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/web/fetch_http_client.h"
@@ -117,14 +121,39 @@ int main(int argc, char** argv) {
         std::cout << app::usage();
         return 0;
     }
-    if (opt.solveStage > 0 || !opt.assessStages.empty()) {
+    if (opt.solveStage > 0 || !opt.assessStages.empty() || !opt.stageTableTracks.empty()) {
         tools::ToolOptions t;
         t.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
         t.outFile = opt.outFile;
         t.seconds = opt.seconds;
         t.threads = opt.threads;
+        if (!opt.stageTableTracks.empty()) return tools::stageTableCommand(opt.stageTableTracks, t);
         return opt.solveStage > 0 ? tools::solveCommand(opt.solveStage, t) : tools::assessCommand(opt.assessStages, t);
     }
+
+#ifndef __EMSCRIPTEN__
+    if (!opt.editScene.empty()) {
+        editor::EditorWindowOptions e;
+        e.session.scene = opt.editScene;
+        e.session.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
+        e.session.dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+        e.screenshot = opt.screenshotFile;
+        e.frames = opt.frames;
+        if (opt.windowWidth != 720 || opt.windowHeight != 1280) {
+            e.width = opt.windowWidth;
+            e.height = opt.windowHeight;
+        }
+        return editor::runEditor(e);
+    }
+    if (!opt.exportReplay.empty()) {
+        editor::ExportOptions x;
+        x.trackFile = opt.exportReplay;
+        x.outFile = opt.outFile;
+        x.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
+        x.frames = opt.frames;
+        return editor::exportReplay(x);
+    }
+#endif
 
     engine::PointerTrack track;
     if (!opt.replayFile.empty()) {
@@ -230,6 +259,10 @@ int main(int argc, char** argv) {
     world.setStore(store.get());
 
     world.setSceneSource(&content);
+#ifndef __EMSCRIPTEN__
+    // A designer editing scenes or templates by hand sees the change at the next stage load.
+    content.setReloadChangedFiles(!opt.headless);
+#endif
 
     engine::HeadlessBackend& headless = session->headless;
 #ifdef __EMSCRIPTEN__

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -38,13 +39,23 @@ const char* usage() {
            "                        \"solved: FILE\" or \"unsolved\"\n"
            "  --assess N|all        print the difficulty report of stage N (1 to 27) or of every\n"
            "                        stage as a Markdown table\n"
-           "  --out FILE            where --solve writes its track and --assess its report\n"
+           "  --stage-table DIR     print each stage's idea and how it keeps the stage rules,\n"
+           "                        measured with its winning track DIR/stageN-win.json\n"
+           "  --out FILE            where --solve writes its track, --assess and --stage-table\n"
+           "                        their tables\n"
            "  --seconds S           how long --solve may search, above 0 up to 86400 (default 60)\n"
            "  --threads N           how many cores --solve and --assess use, 1 to 1024 (default\n"
            "                        all)\n"
            "  --dump-store          print every saved key as key<TAB>type<TAB>value and exit\n"
            "  --check-content       load every scene, template and setting of the content, print\n"
            "                        the faults and exit (status 1 when there are any)\n"
+           "  --edit NAME           open the stage editor on the scene NAME (scenes/NAME.json;\n"
+           "                        a new stage from the shared base when there is none); NAME\n"
+           "                        is letters, digits, _ and - only (desktop only)\n"
+           "  --export-replay TRACK --out FILE.gif\n"
+           "                        draw the play of a recorded track, in a window nobody sees,\n"
+           "                        into an animated GIF 360 pixels wide (with --frames N only\n"
+           "                        the stage's first N frames; desktop only)\n"
            "\n"
            "Exit status: 0 on success, 1 when the game could not run (no window, broken\n"
            "content), 2 for a bad option, setting or file.\n";
@@ -105,6 +116,8 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
                 error = "--assess needs a stage number from 1 to 27, or all";
                 return false;
             }
+        } else if (a == "--stage-table") {
+            if (!value(out.stageTableTracks)) return false;
         } else if (a == "--out") {
             if (!value(out.outFile)) return false;
         } else if (a == "--seconds") {
@@ -123,6 +136,17 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
                 error = "--threads needs a whole number from 1 to 1024";
                 return false;
             }
+        } else if (a == "--edit") {
+            if (!value(out.editScene)) return false;
+            bool ok = !out.editScene.empty() && out.editScene.size() <= 64;
+            for (char c : out.editScene)
+                ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+            if (!ok) {
+                error = "--edit needs a scene name of 1 to 64 letters, digits, _ or - (no path)";
+                return false;
+            }
+        } else if (a == "--export-replay") {
+            if (!value(out.exportReplay)) return false;
         } else if (a == "--replay") {
             if (!value(out.replayFile)) return false;
         } else if (a == "--data-dir") {
@@ -142,6 +166,10 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
     }
     if (out.headless && !out.screenshotFile.empty()) {
         error = "--screenshot needs a window: leave out --headless";
+        return false;
+    }
+    if (!out.exportReplay.empty() && out.outFile.empty()) {
+        error = "--export-replay needs --out FILE.gif";
         return false;
     }
     // A replay runs headless unless a screenshot of it is asked for.

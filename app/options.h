@@ -22,9 +22,13 @@ struct Options {
     // Developer tools: the stage solver and the difficulty report.
     int solveStage = 0;
     std::string assessStages;  ///< a stage number or "all"
+    std::string stageTableTracks;  ///< --stage-table: the folder of the stages' recorded tracks
     std::string outFile;
     double seconds = -1.0;  ///< -1: the tool's default
     int threads = 0;        ///< 0: every core
+    // The stage editor (desktop only).
+    std::string editScene;
+    std::string exportReplay;  ///< a track to draw into an animated GIF (--out)
 };
 
 /// Parses ARGV; on a fault returns false with a message in ERROR.

@@ -96,6 +96,8 @@ StageAssessment assessStage(int stage, const AssessOptions& options, TrialPool& 
     a.stage = stage;
     SolveOptions so;
     so.stage = stage;
+    so.scene = options.scene;
+    so.cancel = options.cancel;
     so.contentDir = options.contentDir;
     so.seconds = options.seconds;
     so.pool = &pool;
@@ -104,6 +106,10 @@ StageAssessment assessStage(int stage, const AssessOptions& options, TrialPool& 
     SolveResult r = solveStage(so);
     if (!r.error.empty()) {
         a.error = r.error;
+        return a;
+    }
+    if (options.cancel && options.cancel->load()) {
+        a.error = "cut short";
         return a;
     }
     a.solvePlays = r.firstWinPlays;

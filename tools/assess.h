@@ -1,6 +1,7 @@
 #pragma once
 // A stage's difficulty from many plays of it: how often a random stroke through its pieces wins,
 // and how far the best stroke found may be drawn off in time and place and still win.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace tools {
 
 struct AssessOptions {
     std::string contentDir;
+    /// The scene to play when it is not the numbered stage's own (a bonus stage, an edit).
+    std::string scene;
+    /// When set and true, the assessment ends early (and says it was cut short).
+    const std::atomic<bool>* cancel = nullptr;
     /// Time for the search of each stage's strokes.
     double seconds = 20.0;
     /// Random strokes played on each stage.

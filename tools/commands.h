@@ -20,4 +20,9 @@ int solveCommand(int stage, const ToolOptions& options);
 /// (default: standard output only). Returns the exit status.
 int assessCommand(const std::string& stages, const ToolOptions& options);
 
+/// Writes the table of the stages' design (default: standard output only): each stage's idea,
+/// how it ends when left alone, and how far its winning track (TRACKS/stageN-win.json) may be
+/// drawn off and still win. Returns the exit status.
+int stageTableCommand(const std::string& tracks, const ToolOptions& options);
+
 }  // namespace tools

@@ -321,12 +321,16 @@ SolveResult solveStage(const SolveOptions& options) {
     TrialPool& pool = options.pool ? *options.pool : *ownPool;
     const int threads = pool.size();
 
-    if (!surveyStage(pool.runner(0), options.stage, kSurveyFrames, result.survey, result.error)) return result;
+    if (!surveyStage(pool.runner(0), options.stage, kSurveyFrames, result.survey, result.error, 720, 1280,
+                     options.scene))
+        return result;
     const StageSurvey& survey = result.survey;
     if (survey.pieces.empty()) {
-        result.error = "stage " + std::to_string(options.stage) + " has no piece a stroke can mark";
+        result.error = (options.scene.empty() ? "stage " + std::to_string(options.stage) : options.scene) +
+                       " has no piece a stroke can mark";
         return result;
     }
+    auto cancelled = [&] { return options.cancel && options.cancel->load(); };
 
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     std::mutex lock;
@@ -357,7 +361,7 @@ SolveResult solveStage(const SolveOptions& options) {
     std::set<std::pair<PieceSet, long>> firstKeys;
     std::vector<long> phaseSizes;
 
-    for (std::size_t phase = 0; phase < phaseSpecs().size() && !stop && elapsed() < deadline; ++phase) {
+    for (std::size_t phase = 0; phase < phaseSpecs().size() && !stop && elapsed() < deadline && !cancelled(); ++phase) {
         progress.phase = static_cast<int>(phase) + 1;
         const bool second = phaseSpecs()[phase].second;
         const std::vector<Plan> plans = second ? secondPhase(survey, phase, firsts) : singlePhase(survey, phase);
@@ -379,7 +383,7 @@ SolveResult solveStage(const SolveOptions& options) {
                     std::lock_guard<std::mutex> g(lock);
                     limit = deadline;
                 }
-                if (i >= cutoff || elapsed() >= limit) break;
+                if (i >= cutoff || elapsed() >= limit || cancelled()) break;
                 const Plan& plan = plans[i];
                 const engine::PointerTrack track = trackOf(survey, plan);
                 const TrackOutcome outcome = runner.judge(track);

@@ -46,6 +46,8 @@ struct SolveProgress {
 
 struct SolveOptions {
     int stage = 0;
+    /// The scene to play when it is not the numbered stage's own (a bonus stage, an edit).
+    std::string scene;
     std::string contentDir;
     double seconds = 60.0;
     /// Worker threads; 0 takes every core.
@@ -57,6 +59,8 @@ struct SolveOptions {
     TrialPool* pool = nullptr;
     /// Called about twice a second from the thread that called `solveStage`.
     std::function<void(const SolveProgress&)> progress;
+    /// When set and true, the search stops as soon as the plays under way end.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct SolveResult {

@@ -81,13 +81,15 @@ std::vector<engine::Rect> buttonRects(engine::World& world) {
 }  // namespace
 
 bool surveyStage(TrialRunner& runner, int stage, long frames, StageSurvey& out, std::string& error, int width,
-                 int height) {
+                 int height, const std::string& scene) {
     out = StageSurvey{};
     out.stage = stage;
+    out.scene = scene;
     out.screenWidth = width;
     out.screenHeight = height;
     engine::PointerTrack track;
     track.stage = stage;
+    track.scene = scene;
     track.screenWidth = width;
     track.screenHeight = height;
     track.frames = static_cast<int>(frames);
@@ -148,7 +150,7 @@ bool surveyStage(TrialRunner& runner, int stage, long frames, StageSurvey& out, 
     };
     const TrackOutcome r = runner.play(track, watch);
     if (!r.error.empty() || !ready) {
-        error = r.error.empty() ? "stage " + std::to_string(stage) + " never came up" : r.error;
+        error = r.error.empty() ? (scene.empty() ? "stage " + std::to_string(stage) : scene) + " never came up" : r.error;
         return false;
     }
     return true;

@@ -37,6 +37,8 @@ struct Piece {
 
 struct StageSurvey {
     int stage = 0;
+    /// The scene played when it is not the numbered stage's own (a bonus stage, an edit).
+    std::string scene;
     int screenWidth = 720;
     int screenHeight = 1280;
     /// Screen pixels (origin bottom left) = pixelOrigin + world x-y * pixelsPerUnit.
@@ -60,9 +62,9 @@ struct StageSurvey {
     long lastUsefulFrame() const { return lostAt >= 0 ? lostAt - 1 : frames - 1; }
 };
 
-/// Plays STAGE untouched for up to FRAMES frames (on a WIDTH x HEIGHT screen) and fills OUT;
-/// false with the reason when the stage did not come up.
+/// Plays STAGE (or SCENE, when given) untouched for up to FRAMES frames (on a WIDTH x HEIGHT
+/// screen) and fills OUT; false with the reason when the stage did not come up.
 bool surveyStage(TrialRunner& runner, int stage, long frames, StageSurvey& out, std::string& error,
-                 int width = 720, int height = 1280);
+                 int width = 720, int height = 1280, const std::string& scene = {});
 
 }  // namespace tools

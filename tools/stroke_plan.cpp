@@ -34,6 +34,7 @@ float round1(float v) { return std::round(v * 10.0f) / 10.0f; }
 engine::PointerTrack toTrack(const StageSurvey& survey, const std::vector<Stroke>& strokes, long frames) {
     engine::PointerTrack t;
     t.stage = survey.stage;
+    t.scene = survey.scene;
     t.screenWidth = survey.screenWidth;
     t.screenHeight = survey.screenHeight;
     t.frames = static_cast<int>(std::max(frames, strokes.empty() ? 1L : strokes.back().release() + 1));

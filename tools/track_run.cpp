@@ -14,8 +14,9 @@
 namespace tools {
 namespace {
 
-bool isStageScene(const std::string& scene, int stage) {
-    if (stage > 0) return scene == "stage" + std::to_string(stage);
+/// Whether SCENE is the one a play of TARGET waits for (any stage scene when TARGET is empty).
+bool isStageScene(const std::string& scene, const std::string& target) {
+    if (!target.empty()) return scene == target;
     return scene.rfind("stage", 0) == 0 && scene.size() > 5;
 }
 
@@ -24,12 +25,12 @@ class VerdictWatcher : public engine::System {
 public:
     using engine::System::System;
     void beforeSceneChange() override {
-        if (player && player->started() && !decided && isStageScene(world().sceneName(), stage)) {
+        if (player && player->started() && !decided && isStageScene(world().sceneName(), scene)) {
             verdict = stageVerdict(world());
             decided = true;
         }
     }
-    int stage = 0;
+    std::string scene;
     const engine::TrackPlayer* player = nullptr;
     bool decided = false;
     Verdict verdict = Verdict::Undecided;
@@ -94,36 +95,61 @@ Verdict stageVerdict(const engine::World& world) {
     return Verdict::Undecided;
 }
 
-TrackOutcome playTrack(engine::World& world, engine::KeyValueStore& store, const engine::PointerTrack& track,
-                       engine::Backend* window, const TrackWatch& watch) {
-    TrackOutcome out;
-    if (track.stage > 0) {
-        // Start as a player whose saved game resumes at that stage.
+void setUpPlayWorld(engine::World& world, const std::string& contentDir,
+                    const std::map<std::string, std::string>& settings, engine::KeyValueStore& store,
+                    engine::SceneSource& source) {
+    world.log().setEchoToStderr(false);
+    engine::Application& app = world.application();
+    app.version = STROKEFALL_VERSION;
+    app.operatingSystem = "Linux";
+    app.contentDir = contentDir;
+    app.settings = settings;
+    world.setStore(&store);
+    world.setSceneSource(&source);
+}
+
+std::string trackScene(const engine::PointerTrack& track) {
+    if (!track.scene.empty()) return track.scene;
+    return track.stage > 0 ? game::GameCode::sceneName(track.stage) : std::string();
+}
+
+bool startStageRun(engine::World& world, engine::KeyValueStore& store, int stage, const std::string& scene) {
+    const bool ownScene = !scene.empty() && scene != game::GameCode::sceneName(stage);
+    if (stage > 0 || ownScene) {
+        // Start as a player whose saved game resumes at that stage; a scene outside the loop is
+        // entered straight from the entry scene, with the saved stage where a launch starts.
         if (store.getInt("check", 0) == 0) {
             store.setInt("check", 1);
             store.setString("data_dl_version", world.application().version);
         }
-        store.setInt("data_current_stage", track.stage);
+        store.setInt("data_current_stage", stage > 0 ? stage : 1);
         store.commit();
     }
+    if (ownScene) world.application().settings["launch_scene"] = scene;
+    if (!world.loadSceneNow("intro")) return false;
+    game::enterLaunchStageDirectly(world);
+    return true;
+}
 
-    const int stage = track.stage;
-    engine::TrackPlayer player(track, [stage](const engine::World& w) { return isStageScene(w.sceneName(), stage); });
+TrackOutcome playTrack(engine::World& world, engine::KeyValueStore& store, const engine::PointerTrack& track,
+                       engine::Backend* window, const TrackWatch& watch) {
+    TrackOutcome out;
+    const std::string scene = trackScene(track);
+    engine::TrackPlayer player(track, [scene](const engine::World& w) { return isStageScene(w.sceneName(), scene); });
     TrackedBackend backend(window, player);
     world.setBackend(&backend);
     world.screen().width = track.screenWidth;
     world.screen().height = track.screenHeight;
     auto& watcher = world.system<VerdictWatcher>();
-    watcher.stage = stage;
+    watcher.scene = scene;
     watcher.player = &player;
     watcher.decided = false;
 
-    if (!world.loadSceneNow("intro")) {
+    if (!startStageRun(world, store, track.stage, scene)) {
         out.error = "the entry scene could not be loaded (see the log)";
         world.setBackend(nullptr);
         return out;
     }
-    game::enterLaunchStageDirectly(world);
     // A stage that never comes up within a minute of play leaves the verdict undecided.
     const long waitLimit = 3600;
     for (long frame = 0; !world.quitRequested(); ++frame) {

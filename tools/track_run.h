@@ -3,6 +3,7 @@
 // verdict: the one procedure behind `--replay`, the solver's trials and the assessor's runs, so
 // that all of them judge a track alike.
 #include <functional>
+#include <map>
 #include <string>
 
 #include "engine/input/pointer_track.h"
@@ -10,6 +11,7 @@
 namespace engine {
 class Backend;
 class KeyValueStore;
+class SceneSource;
 class World;
 }  // namespace engine
 
@@ -29,6 +31,21 @@ struct TrackOutcome {
     /// Set when the entry scene could not be loaded; nothing ran.
     std::string error;
 };
+
+/// Readies a fresh WORLD to play stages from CONTENT_DIR: the application's facts, SETTINGS,
+/// STORE and SOURCE, and a quiet log.
+void setUpPlayWorld(engine::World& world, const std::string& contentDir,
+                    const std::map<std::string, std::string>& settings, engine::KeyValueStore& store,
+                    engine::SceneSource& source);
+
+/// The scene a track plays: its own "scene", else the numbered stage's ("" for neither).
+std::string trackScene(const engine::PointerTrack& track);
+
+/// The start every play of a stage shares: STORE is set up as a player whose saved game resumes
+/// at STAGE (or, for a SCENE outside the loop, whose game starts afresh and enters that scene),
+/// the entry scene loads and the stage's scene is asked for, without the ads and consent on the
+/// way. False when the entry scene could not be loaded.
+bool startStageRun(engine::World& world, engine::KeyValueStore& store, int stage, const std::string& scene);
 
 /// A look at the world after each frame of the track (FRAME counts from the track's first frame);
 /// returning false ends the play there, with the verdict as it stands.

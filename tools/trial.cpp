@@ -23,15 +23,8 @@ TrialRunner::TrialRunner(std::string contentDir) : contentDir_(std::move(content
 TrackOutcome TrialRunner::play(const engine::PointerTrack& track, const TrackWatch& watch) {
     ++plays_;
     engine::World world;
-    world.log().setEchoToStderr(false);
-    engine::Application& app = world.application();
-    app.version = STROKEFALL_VERSION;
-    app.operatingSystem = "Linux";
-    app.contentDir = contentDir_;
-    app.settings = settings_;
     engine::MemoryStore store;
-    world.setStore(&store);
-    world.setSceneSource(content_.get());
+    setUpPlayWorld(world, contentDir_, settings_, store, *content_);
     TrackOutcome out = playTrack(world, store, track, nullptr, watch);
     world.setStore(nullptr);
     return out;

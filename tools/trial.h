@@ -26,6 +26,9 @@ public:
     TrackOutcome judge(const engine::PointerTrack& track);
     /// How many plays this runner has made.
     long plays() const { return plays_; }
+    /// Plays TEXT as the scene NAME in place of its file (an edit not yet saved); empty TEXT
+    /// goes back to the file.
+    void serveScene(const std::string& name, const std::string& text) { content_->setSceneText(name, text); }
 
 private:
     std::string contentDir_;
@@ -47,6 +50,10 @@ public:
     std::vector<Verdict> judgeAll(const std::vector<engine::PointerTrack>& tracks);
     /// Plays made by all the runners.
     long plays() const;
+    /// Every runner plays TEXT as the scene NAME (see `TrialRunner::serveScene`).
+    void serveScene(const std::string& name, const std::string& text) {
+        for (auto& r : runners_) r->serveScene(name, text);
+    }
 
 private:
     std::vector<std::unique_ptr<TrialRunner>> runners_;

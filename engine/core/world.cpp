@@ -64,7 +64,7 @@ void World::frame(double realSeconds) {
     flushDestroyed();
 
     sceneChanged_ = false;
-    if (!pendingScene_.empty()) performSceneLoad();
+    if (!pendingScene_.empty()) performSceneLoad(true);
     if (!sceneChanged_) ++framesInScene_;
     if (store_) store_->commit();
     if (behavioursDirty_) compactBehaviours();
@@ -293,11 +293,11 @@ void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
 
 bool World::loadSceneNow(const std::string& name) {
     pendingScene_ = name;
-    performSceneLoad();
+    performSceneLoad(false);
     return sceneName_ == name;
 }
 
-void World::performSceneLoad() {
+void World::performSceneLoad(bool askedByTheScene) {
     std::string name = std::move(pendingScene_);
     pendingScene_.clear();
     if (!sceneSource_ || !sceneSource_->has(name)) {
@@ -305,14 +305,15 @@ void World::performSceneLoad() {
         log_.line(sceneLoadError_);
         return;
     }
+    // Only what scenes ask for can loop; the program's own loads (start-up, tests) are its own.
     for (const Survivor& kept : survivors_)
-        if (kept.scene == name) {
+        if (askedByTheScene && kept.scene == name) {
             log_.line("scene load refused: \"" + name + "\" is already loaded: its \"" + kept.root->name() +
                       "\" stays across scenes, and loading it again would make a second one");
             return;
         }
     const bool reloadingItself = name == sceneName_ && framesInScene_ == 0;
-    if (reloadingItself && reloadedItself_) {
+    if (askedByTheScene && reloadingItself && reloadedItself_) {
         log_.line("scene load refused: \"" + name + "\" loads itself again before running a frame, and would for ever");
         return;
     }

@@ -73,7 +73,8 @@ public:
     /// them), and a scene that reloads itself before running a frame a second time in a row
     /// (it would do so for ever).
     void loadScene(std::string name);
-    /// Loads a scene at once, outside the frame (start-up, tests). False when it failed.
+    /// Loads a scene at once, outside the frame (start-up, tests), refusing nothing. False when
+    /// it failed.
     bool loadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
@@ -95,6 +96,8 @@ public:
     /// the presses an overlay keeps to itself (a full-screen ad's, UiSystem).
     const Pointer& scenePointer() const { return scenePointer_; }
     void setScenePointer(const Pointer& p) { scenePointer_ = p; }
+    DesktopInput& desktopInput() { return desktopInput_; }
+    const DesktopInput& desktopInput() const { return desktopInput_; }
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     Application& application() { return application_; }
@@ -129,6 +132,8 @@ public:
     bool paused() const { return paused_; }
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
+    /// Withdraws a quit request (a tool that asks before closing with unsaved work).
+    void clearQuitRequest() { quitRequested_ = false; }
     /// Commits the store and settles it to the disk; called on quit.
     void shutdown();
 
@@ -146,7 +151,7 @@ private:
     Object& place(std::unique_ptr<Object> tree, Object* parent);
     void runStarts();
     void runUpdates();
-    void performSceneLoad();
+    void performSceneLoad(bool askedByTheScene);
     void destroyNow(Object& object);
     void detachTree(Object& object);
     void compactBehaviours();
@@ -156,6 +161,7 @@ private:
     Log log_;
     Pointer pointer_;
     Pointer scenePointer_;
+    DesktopInput desktopInput_;
     Screen screen_;
     Application application_;
     Backend* backend_ = nullptr;

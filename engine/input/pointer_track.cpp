@@ -1,5 +1,6 @@
 #include "engine/input/pointer_track.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +30,16 @@ bool PointerTrack::parse(const std::string& text, PointerTrack& out, std::string
                 return false;
             }
             t.stage = value.get<int>();
+        } else if (key == "scene") {
+            bool ok = value.is_string() && !value.get<std::string>().empty() && value.get<std::string>().size() <= 128;
+            if (ok)
+                for (char c : value.get<std::string>())
+                    ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+            if (!ok) {
+                error = "track: \"scene\" must be a scene name (letters, digits, _ and -)";
+                return false;
+            }
+            t.scene = value.get<std::string>();
         } else if (key == "screen") {
             float w, h;
             if (!readPair(value, w, h) || w < 1 || h < 1 || w > 16384 || h > 16384 ||
@@ -110,6 +121,7 @@ static std::string decimal1(float v) {
 std::string PointerTrack::format() const {
     std::string out = "{";
     if (stage > 0) out += "\"stage\": " + std::to_string(stage) + ", ";
+    if (!scene.empty()) out += "\"scene\": \"" + scene + "\", ";
     out += "\"screen\": [" + std::to_string(screenWidth) + ", " + std::to_string(screenHeight) + "], \"frames\": " +
            std::to_string(frames) + ", \"pointer\": [";
     for (std::size_t i = 0; i < events.size(); ++i) {

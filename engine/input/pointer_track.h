@@ -8,7 +8,7 @@ namespace engine {
 
 /// A recorded pointer track: what the finger did on which frame, counted from the frame the
 /// track starts. Replays, the solver and tests share this format:
-///   {"stage": 2, "screen": [720, 1280], "frames": 900,
+///   {"stage": 2, "screen": [720, 1280], "frames": 900,   (or "scene": "bonus1" in place of "stage")
 ///    "pointer": [{"frame": 30, "down": [360, 640]}, {"frame": 31, "held": [362, 630]},
 ///                {"frame": 45, "up": [400, 600]}]}
 /// Between a down and an up the pointer stays held at its last position.
@@ -21,6 +21,9 @@ struct PointerTrack {
     };
 
     int stage = 0;  ///< 0 when the track names none
+    /// The scene played, when it is not the numbered stage's own (a bonus stage); letters,
+    /// digits, '_' and '-' only.
+    std::string scene;
     int screenWidth = 720;
     int screenHeight = 1280;
     int frames = 0;

@@ -103,16 +103,24 @@ in vec4 vColor;
 in vec4 vShape;
 in vec4 vClip;
 uniform sampler2D uAtlas;
+uniform vec2 uOrigin;
 out vec4 fragColor;
 void main() {
-    if (gl_FragCoord.x < vClip.x || gl_FragCoord.y < vClip.y || gl_FragCoord.x > vClip.z || gl_FragCoord.y > vClip.w)
+    vec2 at = gl_FragCoord.xy - uOrigin;
+    if (at.x < vClip.x || at.y < vClip.y || at.x > vClip.z || at.y > vClip.w)
         discard;
     float a;
     if (vShape.w > 0.5 && vShape.w < 1.5) {
         float d = texture(uAtlas, vUv).r;
         float w = max(fwidth(d) * 0.7, 1e-4);
         float edge = 0.5 - vShape.x;  // grown outward for outlines
-        a = smoothstep(edge - w, edge + w, d);
+        // Four samples across the pixel: small text shrinks the glyphs' distance fields so far
+        // that one sample can fall between the texels of a thin stem and lose it.
+        vec2 sx = dFdx(vUv) * 0.3, sy = dFdy(vUv) * 0.3;
+        a = 0.25 * (smoothstep(edge - w, edge + w, texture(uAtlas, vUv + sx + sy).r) +
+                    smoothstep(edge - w, edge + w, texture(uAtlas, vUv + sx - sy).r) +
+                    smoothstep(edge - w, edge + w, texture(uAtlas, vUv - sx + sy).r) +
+                    smoothstep(edge - w, edge + w, texture(uAtlas, vUv - sx - sy).r));
     } else {
         vec2 q = abs(vUv) - vShape.xy + vShape.z;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
@@ -182,12 +190,12 @@ struct GlRenderer::Impl {
     GLuint meshProgram = 0, paintProgram = 0;
     GLint uOutline = -1;
     GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uLit = -1, uLightDir = -1, uViewDir = -1;
-    GLint uScreen = -1, uAtlas = -1;
+    GLint uScreen = -1, uAtlas = -1, uOrigin = -1;
     GLuint paintVao = 0, paintVbo = 0;
     GLsizeiptr paintCapacity = 0;
     GLuint atlasTex = 0;
     unsigned atlasRevision = 0;
-    int width = 1, height = 1;
+    int x = 0, y = 0, width = 1, height = 1;
     std::vector<GpuMesh> primitives;
     std::vector<GpuMesh> slots;
     std::vector<std::pair<float, MeshRenderer*>> transparent;
@@ -314,6 +322,7 @@ bool GlRenderer::init(std::string& error) {
     m.uViewDir = glGetUniformLocation(m.meshProgram, "uViewDir");
     m.uScreen = glGetUniformLocation(m.paintProgram, "uScreen");
     m.uAtlas = glGetUniformLocation(m.paintProgram, "uAtlas");
+    m.uOrigin = glGetUniformLocation(m.paintProgram, "uOrigin");
 
     glGenVertexArrays(1, &m.paintVao);
     glGenBuffers(1, &m.paintVbo);
@@ -341,11 +350,42 @@ bool GlRenderer::init(std::string& error) {
     return true;
 }
 
-void GlRenderer::beginFrame(int width, int height) {
+void GlRenderer::beginFrame(int width, int height) { beginFrame(0, 0, width, height, false); }
+
+void GlRenderer::beginFrame(int x, int y, int width, int height, bool scissor) {
+    impl_->x = x;
+    impl_->y = y;
     impl_->width = std::max(1, width);
     impl_->height = std::max(1, height);
-    glViewport(0, 0, impl_->width, impl_->height);
+    glViewport(x, y, impl_->width, impl_->height);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, impl_->width, impl_->height);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::release() {
+    Impl& m = *impl_;
+    auto freeMesh = [](GpuMesh& g) {
+        if (!g.vao) return;
+        glDeleteVertexArrays(1, &g.vao);
+        const GLuint buffers[] = {g.positions, g.normals, g.indices};
+        glDeleteBuffers(3, buffers);
+        g = GpuMesh{};
+    };
+    for (auto& g : m.primitives) freeMesh(g);
+    for (auto& g : m.slots) freeMesh(g);
+    m.primitives.clear();
+    m.slots.clear();
+    if (m.paintVao) glDeleteVertexArrays(1, &m.paintVao);
+    if (m.paintVbo) glDeleteBuffers(1, &m.paintVbo);
+    if (m.atlasTex) glDeleteTextures(1, &m.atlasTex);
+    if (m.meshProgram) glDeleteProgram(m.meshProgram);
+    if (m.paintProgram) glDeleteProgram(m.paintProgram);
+    impl_ = std::make_unique<Impl>();
 }
 
 void GlRenderer::clear(const glm::vec4& color, bool colorToo) {
@@ -422,6 +462,7 @@ void GlRenderer::drawPaint(const Painter& painter, PaintLayer layer, SpriteAtlas
     }
     glUseProgram(m.paintProgram);
     glUniform2f(m.uScreen, float(m.width), float(m.height));
+    glUniform2f(m.uOrigin, float(m.x), float(m.y));
     glUniform1i(m.uAtlas, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(m.paintVao);

@@ -28,6 +28,11 @@ public:
     bool init(std::string& error);
     /// Sets the viewport for a frame of W x H pixels.
     void beginFrame(int width, int height);
+    /// Draws into the W x H pixels at (X, Y) of the window; SCISSOR keeps clears inside them too.
+    void beginFrame(int x, int y, int width, int height, bool scissor);
+    /// Deletes every GL object made so far (the context must be current); the renderer is then
+    /// as if new, and `init` must run again before it draws.
+    void release();
     /// Clears colour (when COLOR) and depth.
     void clear(const glm::vec4& color, bool colorToo);
     /// Draws the shown renderers in CAMERA's view: opaque ones first, then see-through ones from

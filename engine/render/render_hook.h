@@ -14,6 +14,9 @@ public:
     virtual void paintWorld(Painter& /*painter*/, const Camera& /*camera*/) {}
     /// Paints the screen overlay, after every camera.
     virtual void paintOverlay(Painter& /*painter*/) {}
+    /// Paints around an inset screen (see `Screen`), in window pixels, after everything else;
+    /// only called while the screen is inset.
+    virtual void paintWindow(Painter& /*painter*/) {}
 };
 
 }  // namespace engine

@@ -182,7 +182,8 @@ void RenderSystem::render() {
     // Glyphs first asked for in earlier frames get their pictures, a few at a time.
     bakeGlyphs(kGlyphBakeBudgetMs);
     const Screen& s = world().screen();
-    gl_->beginFrame(s.width, s.height);
+    if (s.inset()) gl_->beginFrame(s.windowX, s.windowY, s.width, s.height, true);
+    else gl_->beginFrame(s.width, s.height);
     const auto& order = drawOrder();
     if (order.empty()) gl_->clear(glm::vec4(0, 0, 0, 1), true);
     bool first = true;
@@ -204,6 +205,17 @@ void RenderSystem::render() {
     }
     paint(nullptr, true);
     gl_->drawPaint(painter_, PaintLayer::Screen, atlas_);
+    if (!s.inset()) return;
+    // Around an inset screen: the whole window, for the tool that frames it.
+    gl_->beginFrame(s.windowWidth, s.windowHeight);
+    painter_.clear();
+    for (RenderHook* h : hooks_) h->paintWindow(painter_);
+    gl_->drawPaint(painter_, PaintLayer::Screen, atlas_);
+}
+
+void RenderSystem::releaseGraphics() {
+    if (gl_) gl_->release();
+    gl_.reset();
 }
 
 }  // namespace engine

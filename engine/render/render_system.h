@@ -70,6 +70,9 @@ public:
     const Painter& painter() const { return painter_; }
 
     void render() override;
+    /// Frees everything this world made on the graphics side (the context must be current), for
+    /// a world that goes away while the window stays: a tool's short-lived play worlds.
+    void releaseGraphics();
     /// Cameras in drawing order for this frame (shown ones, by depth); reuses its storage.
     const std::vector<Camera*>& drawOrder();
 

@@ -432,13 +432,36 @@ std::shared_ptr<const json> ContentLibrary::document(const std::string& path, Re
 
 bool ContentLibrary::has(const std::string& name) const {
     if (!validName(name)) return false;
+    if (sceneTexts_.count(name)) return true;
     std::ifstream in(dir_ + "/scenes/" + name + ".json");
     return static_cast<bool>(in);
 }
 
+void ContentLibrary::setSceneText(const std::string& name, std::string text) {
+    if (text.empty()) sceneTexts_.erase(name);
+    else sceneTexts_[name] = std::move(text);
+}
+
+void ContentLibrary::forgetChangedTemplates() {
+    for (auto it = templateFiles_.begin(); it != templateFiles_.end();) {
+        Read outcome = Read::Unreadable;
+        const std::shared_ptr<const json> now = document("templates/" + it->first + ".json", outcome);
+        if (now && now.get() == it->second) {
+            ++it;
+            continue;
+        }
+        // Copies already in the world keep the old one; the next use builds from the new file.
+        templates_.erase(it->first);
+        it = templateFiles_.erase(it);
+    }
+}
+
 bool ContentLibrary::build(World& world, const std::string& name,
                            std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+    if (reloadChanged_) forgetChangedTemplates();
     const std::string label = "scenes/" + name + ".json";
+    if (auto it = sceneTexts_.find(name); it != sceneTexts_.end() && validName(name))
+        return buildFromText(world, label, it->second, roots, error);
     Read outcome = Read::Unreadable;
     std::shared_ptr<const json> doc = validName(name) ? document(label, outcome) : nullptr;
     if (outcome == Read::NotJson) {
@@ -472,11 +495,17 @@ bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabe
         error = fileLabel + ": $: expected {\"objects\": [...]}";
         return false;
     }
-    for (auto& [key, value] : doc.items())
-        if (key != "objects" && key != "base") {
+    for (auto& [key, value] : doc.items()) {
+        if (key == "idea" && !value.is_string()) {
+            // A designer's one line on what the scene is about, for the people who read it.
+            error = fileLabel + ": $.idea: expected a sentence";
+            return false;
+        }
+        if (key != "objects" && key != "base" && key != "idea") {
             error = fileLabel + ": $." + key + ": unknown key";
             return false;
         }
+    }
     std::vector<std::unique_ptr<Object>> made;
     // The base's objects come first; the file's own objects extend or follow them.
     std::unique_ptr<Builder> base;
@@ -591,8 +620,10 @@ Prefab ContentLibrary::templateNamed(const std::string& name, std::string& error
         return nullptr;
     }
     loadingTemplates_.push_back(name);
+    const json* file = doc.get();
     Prefab p = addTemplate(name, std::move(doc), error);
     loadingTemplates_.pop_back();
+    if (p) templateFiles_[name] = file;
     return p;
 }
 

@@ -31,6 +31,14 @@ public:
     /// Registers a template from JSON text under NAME (tests, generated content).
     Prefab addTemplateFromText(const std::string& name, const std::string& text, std::string& error);
 
+    /// Serves TEXT as the scene NAME in place of its file, until replaced or dropped with an
+    /// empty TEXT (a tool playing an edit that is not saved yet).
+    void setSceneText(const std::string& name, std::string text);
+    /// While on, every scene build first drops the templates whose files changed on disk since
+    /// they were read, so that an edited template shows at the next scene load as an edited scene
+    /// or base does. For desktop play; off by default.
+    void setReloadChangedFiles(bool on) { reloadChanged_ = on; }
+
     const std::string& contentDir() const { return dir_; }
     const ComponentRegistry& registry() const { return registry_; }
 
@@ -56,7 +64,14 @@ private:
         long long size = 0;
     };
     std::map<std::string, Document> documents_;
+    /// Drops the templates whose files changed since they were read.
+    void forgetChangedTemplates();
+
     std::map<std::string, Prefab> templates_;
+    /// The parsed file each template read from disk was made of.
+    std::map<std::string, const nlohmann::json*> templateFiles_;
+    std::map<std::string, std::string> sceneTexts_;
+    bool reloadChanged_ = false;
     std::vector<std::string> loadingTemplates_;  // guards against templates that include themselves
 };
 

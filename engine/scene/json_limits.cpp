@@ -17,7 +17,11 @@ std::string numberText(double v) {
     return s.str();
 }
 
-bool checkJsonNesting(const json& doc, std::string& error) {
+namespace {
+
+/// The path of the outermost value of DOC that goes too deep, with the reason; only run once a
+/// document is known to, so the paths it spells out cost nothing otherwise.
+std::string describeTooDeep(const json& doc) {
     // Paths are spelled out only for the first levels; deeper ones end in "...".
     constexpr int kSpelledLevels = 3;
     struct Item {
@@ -31,22 +35,42 @@ bool checkJsonNesting(const json& doc, std::string& error) {
         pending.pop_back();
         const json& v = *it.value;
         if (!v.is_structured()) continue;
-        if (it.depth >= kMaxJsonNesting) {
-            error = it.path + ": nested deeper than " + std::to_string(kMaxJsonNesting) +
-                    " levels of arrays and objects";
-            return false;
-        }
+        if (it.depth >= kMaxJsonNesting)
+            return it.path + ": nested deeper than " + std::to_string(kMaxJsonNesting) + " levels of arrays and objects";
         const bool spell = it.depth < kSpelledLevels;
         const std::string base = spell ? it.path : it.path.substr(0, it.path.find("...")) + "...";
         if (v.is_object()) {
             for (auto e = v.begin(); e != v.end(); ++e)
-                if (e->is_structured())
-                    pending.push_back({&*e, it.depth + 1, spell ? base + "." + e.key() : base});
+                if (e->is_structured()) pending.push_back({&*e, it.depth + 1, spell ? base + "." + e.key() : base});
         } else {
             for (std::size_t i = 0; i < v.size(); ++i)
                 if (v[i].is_structured())
                     pending.push_back({&v[i], it.depth + 1, spell ? base + "[" + std::to_string(i) + "]" : base});
         }
+    }
+    return "";
+}
+
+}  // namespace
+
+bool checkJsonNesting(const json& doc, std::string& error) {
+    // Scenes are checked at every load, so the walk allocates nothing but its stack.
+    struct Item {
+        const json* value;
+        int depth;
+    };
+    std::vector<Item> pending;
+    pending.reserve(64);
+    pending.push_back({&doc, 0});
+    while (!pending.empty()) {
+        const Item it = pending.back();
+        pending.pop_back();
+        if (it.depth >= kMaxJsonNesting) {
+            error = describeTooDeep(doc);
+            return false;
+        }
+        for (const json& child : *it.value)
+            if (child.is_structured()) pending.push_back({&child, it.depth + 1});
     }
     return true;
 }

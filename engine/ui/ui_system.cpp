@@ -268,8 +268,8 @@ void UiSystem::lateUpdate(float) {
             sv->scrollTo(sv->offset() + (p.position.y - dragLastY_) / unit);
         dragLastY_ = p.position.y;
     }
-    if (p.wheel != 0.0f)
-        if (ScrollView* sv = scrollViewAt(p.position)) sv->scrollTo(sv->offset() - p.wheel * kWheelNotch);
+    if (const float wheel = world().desktopInput().wheel; wheel != 0.0f)
+        if (ScrollView* sv = scrollViewAt(p.position)) sv->scrollTo(sv->offset() - wheel * kWheelNotch);
     for (ScrollView* v : scrollViews_)
         if (v->scrollbar && v->enabled() && v->object().activeInHierarchy()) v->placeScrollbar();
     if (p.wentUp) {

@@ -30,6 +30,32 @@ void GameCode::describe(engine::FieldSet<GameCode>& f) {
 
 std::string GameCode::sceneName(int stage) { return "stage" + std::to_string(stage); }
 
+namespace {
+/// The number after PREFIX in NAME ("stage12" gives 12), or 0.
+int numberAfter(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 3 || name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    int n = 0;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        n = n * 10 + (name[i] - '0');
+    }
+    return name[prefix.size()] == '0' ? 0 : n;
+}
+}  // namespace
+
+bool GameCode::inLoop(const std::string& scene) {
+    if (scene.empty()) return true;
+    const int n = numberAfter(scene, "stage");
+    return n >= 1 && n <= kStageCount;
+}
+
+std::string GameCode::label(const std::string& scene, int stage) {
+    if (inLoop(scene)) return "Stage " + std::to_string(stage);
+    if (int n = numberAfter(scene, "bonus")) return "Bonus " + std::to_string(n);
+    return scene;
+}
+
 void GameCode::awake() {
     const bool bound = guarded([&] {
         handleRayCode = need(need(find("HandleRayCode"))->getComponent<HandleRayCode>());
@@ -85,6 +111,8 @@ void GameCode::showBackgroundsAndButtons(int stage) {
 }
 
 void GameCode::markStarted() {
+    // A scene outside the loop is played, never counted: no progress mark, no event.
+    if (!inLoop(world().sceneName())) return;
     MainCode& m = *mainCode;
     int* status = currentStatus();
     if (!status || *status != 0) return;
@@ -145,6 +173,11 @@ void GameCode::stepSuccessDelay() {
 void GameCode::nextStage() {
     MainCode& m = *mainCode;
     log("########## [clear] current_stage:" + std::to_string(m.current_stage));
+    // From a scene outside the loop the player goes back to the stage the loop is at.
+    if (!inLoop(world().sceneName())) {
+        world().loadScene(sceneName(m.current_stage));
+        return;
+    }
     if (int* status = currentStatus(); status && *status == 1) {
         *status = 2;
         m.saveData();
@@ -158,7 +191,10 @@ void GameCode::nextStage() {
     world().loadScene(sceneName(m.current_stage));
 }
 
-void GameCode::retryStage() { world().loadScene(sceneName(mainCode->current_stage)); }
+void GameCode::retryStage() {
+    const std::string& here = world().sceneName();
+    world().loadScene(inLoop(here) ? sceneName(mainCode->current_stage) : here);
+}
 
 int* GameCode::currentStatus() {
     // Stored stage numbers are not validated; one outside the table has no status to mark.

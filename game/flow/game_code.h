@@ -41,6 +41,13 @@ public:
     static void describe(engine::FieldSet<GameCode>& f);
     /// The scene that holds stage N.
     static std::string sceneName(int stage);
+    /// Whether SCENE is a stage of the loop ("stage1" to "stage27"), or a scene outside it that
+    /// plays like a stage (a bonus stage, a stage being made in the editor). A scene without a
+    /// name (built straight into a world) counts as the loop's.
+    static bool inLoop(const std::string& scene);
+    /// The stage label: "Stage N" in the loop; outside it "Bonus N" for "bonusN", else the scene's
+    /// own name.
+    static std::string label(const std::string& scene, int stage);
 
     void awake() override;
     void start() override;

@@ -19,6 +19,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/fix_aspect_for_2d_camera.h"
+#include "game/flow/game_code.h"
 #include "game/flow/main_code.h"
 #include "game/flow/web_address.h"
 
@@ -104,7 +105,7 @@ void MainCode::showStage(bool flag, int num) {
     }
     objectStage->setActive(flag);
     engine::Object& text = *engine::need(objectStage->findChild("text"));
-    engine::need(text.getComponent<engine::TextMesh>())->setText("Stage " + std::to_string(num));
+    engine::need(text.getComponent<engine::TextMesh>())->setText(GameCode::label(world().sceneName(), num));
 }
 
 void MainCode::setStatus() {

@@ -31,5 +31,7 @@ using Stage22Code = PlainStageCode<GoalRule, 22>;
 using Stage23Code = PlainStageCode<EnemyDownRule, 23>;
 using Stage24Code = PlainStageCode<GoalRule, 24>;
 using Stage25Code = PlainStageCode<GoalRule, 25>;
+/// The rule of a stage outside the loop (a bonus stage): won at the goal or the treasure.
+using BonusStageCode = PlainStageCode<GoalRule, 0>;
 
 }  // namespace game

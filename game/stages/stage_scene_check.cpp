@@ -1,6 +1,7 @@
 #include "game/stages/stage_scene_check.h"
 
 #include <cctype>
+#include <filesystem>
 #include <functional>
 
 #include "engine/core/object.h"
@@ -13,6 +14,7 @@
 #include "game/actors/bomb_code.h"
 #include "game/actors/bridge_code.h"
 #include "game/actors/chara_code.h"
+#include "game/actors/settable_fields.h"
 #include "game/actors/trigger_code.h"
 #include "game/drawing/handle_ray_code.h"
 #include "game/flow/game_code.h"
@@ -25,6 +27,8 @@ namespace {
 using engine::Object;
 
 /// The stage number of a rule class name ("Stage12Code" gives 12), or 0.
+const char* const kBonusRule = "BonusStageCode";
+
 int ruleStage(const std::string& cls) {
     const std::string head = "Stage", tail = "Code";
     if (cls.size() <= head.size() + tail.size() || cls.compare(0, head.size(), head) != 0 ||
@@ -50,6 +54,7 @@ public:
         group("bridges", true);
         rule();
         actors();
+        for (auto& f : checkSettableFields(file_, roots_)) faults_.push_back(f);
         return std::move(faults_);
     }
 
@@ -211,11 +216,13 @@ private:
     void rule() {
         std::vector<std::pair<const Object*, StageRule*>> rules;
         each<StageRule>([&](const Object& o, StageRule& r) {
-            if (ruleStage(r.className()) > 0) rules.emplace_back(&o, &r);
+            if (ruleStage(r.className()) > 0 || r.className() == kBonusRule) rules.emplace_back(&o, &r);
         });
-        const std::string expected = "Stage" + std::to_string(stage_) + "Code";
+        // A stage outside the loop (a bonus stage) is won at the goal, by the bonus rule.
+        const std::string expected = stage_ > 0 ? "Stage" + std::to_string(stage_) + "Code" : kBonusRule;
+        const std::string which = stage_ > 0 ? "stage " + std::to_string(stage_) : "a stage outside the loop";
         if (rules.empty()) {
-            fault("(scene)", "no stage rule; stage " + std::to_string(stage_) + " needs one " + expected);
+            fault("(scene)", "no stage rule; " + which + " needs one " + expected);
             return;
         }
         for (std::size_t i = 1; i < rules.size(); ++i)
@@ -225,8 +232,7 @@ private:
         StageRule& r = *rules[0].second;
         const std::string at = pathOf(o);
         if (r.className() != expected) {
-            fault(at, r.className() + " in the scene of stage " + std::to_string(stage_) + "; its rule class is " +
-                          expected);
+            fault(at, r.className() + " in the scene of " + which + "; its rule class is " + expected);
             return;  // its references are another stage's
         }
         needCarrying<CharaCode>(r.objectChara, at, expected + ".objectChara", "the player's character");
@@ -292,6 +298,16 @@ std::vector<std::string> checkStageScenes(engine::World& world, engine::ContentL
         std::string error;
         if (!library.build(world, name, roots, error)) continue;
         for (auto& f : checkStageScene(n, file, roots)) faults.push_back(f);
+    }
+    // Bonus stages, outside the loop: "bonus" followed by their number.
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(library.contentDir() + "/scenes", ec)) {
+        const std::string name = e.path().stem().string();
+        if (e.path().extension() != ".json" || name.rfind("bonus", 0) != 0 || GameCode::inLoop(name)) continue;
+        std::vector<std::unique_ptr<engine::Object>> roots;
+        std::string error;
+        if (!library.build(world, name, roots, error)) continue;
+        for (auto& f : checkStageScene(0, "scenes/" + name + ".json", roots)) faults.push_back(f);
     }
     return faults;
 }

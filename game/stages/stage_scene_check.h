@@ -14,11 +14,13 @@ class World;
 
 namespace game {
 
-/// The faults of the built scene ROOTS of stage STAGE, read from FILE (for the messages).
+/// The faults of the built scene ROOTS of stage STAGE (0 for a stage outside the loop, a bonus
+/// stage), read from FILE (for the messages).
 std::vector<std::string> checkStageScene(int stage, const std::string& file,
                                          const std::vector<std::unique_ptr<engine::Object>>& roots);
 
-/// Builds "stage1" to "stage27" from LIBRARY and checks each; a missing stage is a fault too.
+/// Builds "stage1" to "stage27" and the bonus stages ("bonus" + n) from LIBRARY and checks each;
+/// a missing stage of the loop is a fault too.
 /// Scenes that do not build at all are left to the loader's own report.
 std::vector<std::string> checkStageScenes(engine::World& world, engine::ContentLibrary& library);
 

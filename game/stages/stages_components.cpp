@@ -31,6 +31,7 @@ void registerStagesComponents(engine::ComponentRegistry& registry) {
     registry.add<Stage25Code>("Stage25Code");
     registry.add<Stage26Code>("Stage26Code");
     registry.add<Stage27Code>("Stage27Code");
+    registry.add<BonusStageCode>("BonusStageCode");
 }
 
 }  // namespace game

@@ -100,9 +100,9 @@ TEST_F(WindowInput, MouseWheelNotchesAddUpForOneFrame) {
         SDL_PushEvent(&e);
     }
     world.runFrame();
-    EXPECT_EQ(world.pointer().wheel, -3.0f);
+    EXPECT_EQ(world.desktopInput().wheel, -3.0f);
     world.runFrame();
-    EXPECT_EQ(world.pointer().wheel, 0.0f);
+    EXPECT_EQ(world.desktopInput().wheel, 0.0f);
 }
 
 TEST_F(WindowInput, TapWithinOneFrameIsADownAndAnUp) {

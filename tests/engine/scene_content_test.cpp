@@ -187,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"not json", "{", "not valid JSON"},
         BadFile{"no objects", R"({"things": []})", "$"},
+        BadFile{"idea that is not a sentence", R"({"idea": 3, "objects": []})", "$.idea: expected a sentence"},
         BadFile{"unknown class", R"({"objects": [{"name": "a", "components": [{"class": "Nope"}]}]})",
                 "$.objects[0].components[0].class: unknown class \"Nope\""},
         BadFile{"unknown field", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "skin": 1}]}]})",

@@ -95,11 +95,10 @@ TEST_F(UiScroll, DragMovesTheContentWithinItsEndsAndIsNotATap) {
 TEST_F(UiScroll, AMouseWheelOverTheViewOrItsPanelScrollsItWithinItsEnds) {
     auto* view = tw.find("View")->getComponent<engine::ScrollView>();
     auto wheel = [&](float notches, glm::vec2 at) {
-        auto& p = tw.world.pointer();
-        p.position = at;
-        p.wheel = notches;
+        tw.world.pointer().position = at;
+        tw.world.desktopInput().wheel = notches;
         tw.frames(1);
-        p.wheel = 0.0f;
+        tw.world.desktopInput().wheel = 0.0f;
     };
     const glm::vec2 onView = rect("View").center();
     wheel(-1.0f, onView);  // toward the player: on down the text

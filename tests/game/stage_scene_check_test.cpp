@@ -87,6 +87,17 @@ TEST(StageSceneCheck, WrongRuleClassIsAFault) {
         << faults[0];
 }
 
+TEST(StageSceneCheck, AStageOutsideTheLoopTakesTheBonusRule) {
+    json s = soundStage();
+    EXPECT_NE(joined(faultsOf(s, 0)).find("Stage5Code in the scene of a stage outside the loop; its rule class is "
+                                          "BonusStageCode"),
+              std::string::npos);
+    named(s, "Stage5Code")["components"][0]["class"] = "BonusStageCode";
+    EXPECT_EQ(joined(faultsOf(s, 0)), "");
+    EXPECT_NE(joined(faultsOf(s, 5)).find("BonusStageCode in the scene of stage 5; its rule class is Stage5Code"),
+              std::string::npos);
+}
+
 struct Variation {
     const char* what;
     std::function<void(json&)> change;
@@ -133,7 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
         Variation{"controller without its help marker",
                   [](json& s) { named(s, "GameCode")["components"][0].erase("objectHelp"); },
                   "GameCode: not set (GameCode.objectHelp"},
-        Variation{"no stroke capture", [](json& s) { drop(s, "HandleRayCode"); }, "HandleRayCode: missing"}),
+        Variation{"no stroke capture", [](json& s) { drop(s, "HandleRayCode"); }, "HandleRayCode: missing"},
+        Variation{"a walk order the game does not know",
+                  [](json& s) { s[s.size() - 2]["components"] = json::array({{{"class", "CharaCode"}, {"PARAM_WALK", 4}}}); },
+                  "chara: CharaCode.PARAM_WALK is 4; the game knows only 0 (none), 1 (toward -x) or 2 (toward +x)"},
+        Variation{"a block sliding too fast",
+                  [](json& s) {
+                      named(s, "blocks")["children"][0]["components"] =
+                          json::array({{{"class", "BlockCode"}, {"PARAM_MOVE", 2}, {"PARAM_MOVE_SPEED", 12.0}}});
+                  },
+                  "blocks/block: BlockCode.PARAM_MOVE_SPEED is 12; outside 0 to 4"}),
     [](const auto& p) {
         std::string n = p.param.what;
         for (char& c : n)

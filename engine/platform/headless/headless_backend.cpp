@@ -14,7 +14,6 @@ double HeadlessBackend::beginFrame(World& world) {
     } else {
         world.pointer().wentDown = false;
         world.pointer().wentUp = false;
-        world.pointer().wheel = 0.0f;
     }
     return 1.0 / 60.0;
 }

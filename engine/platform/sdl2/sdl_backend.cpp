@@ -112,6 +112,35 @@ bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, int sam
     return true;
 }
 
+namespace {
+
+/// Our key code for an SDL key, or 0 for keys no tool reads.
+int keyCode(SDL_Keycode sym) {
+    if (sym >= 32 && sym < 127) return int(sym);
+    switch (sym) {
+        case SDLK_BACKSPACE: return key::Backspace;
+        case SDLK_TAB: return key::Tab;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return key::Enter;
+        case SDLK_ESCAPE: return key::Escape;
+        case SDLK_DELETE: return key::Delete;
+        case SDLK_LEFT: return key::Left;
+        case SDLK_RIGHT: return key::Right;
+        case SDLK_UP: return key::Up;
+        case SDLK_DOWN: return key::Down;
+        case SDLK_HOME: return key::Home;
+        case SDLK_END: return key::End;
+        case SDLK_PAGEUP: return key::PageUp;
+        case SDLK_PAGEDOWN: return key::PageDown;
+        case SDLK_F1: return key::F1;
+        case SDLK_KP_PLUS: return '+';
+        case SDLK_KP_MINUS: return '-';
+        default: return 0;
+    }
+}
+
+}  // namespace
+
 glm::ivec2 SdlBackend::drawableSize() const {
     int w = 0, h = 0;
     if (window_) SDL_CALL(SDL_GL_GetDrawableSize)(win(window_), &w, &h);
@@ -173,13 +202,32 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
                     break;
             }
             break;
+        case SDL_KEYDOWN:
+            if (int code = keyCode(e.key.keysym.sym)) {
+                const Uint16 mod = e.key.keysym.mod;
+                world.desktopInput().pressed.push_back(
+                    {code, (mod & (KMOD_CTRL | KMOD_GUI)) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0});
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            world.desktopInput().wheel += float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+            break;
         case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button != SDL_BUTTON_LEFT) {
+                secondaryDown_ = true;
+                break;
+            }
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerActive_) break;
             position_ = fromWindow(e.button.x, e.button.y);
             if (!down_) wentDown_ = true;
             down_ = true;
             break;
         case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button != SDL_BUTTON_LEFT) {
+                secondaryDown_ = false;
+                break;
+            }
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerActive_) break;
             position_ = fromWindow(e.button.x, e.button.y);
             if (down_) wentUp_ = true;
@@ -188,10 +236,6 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || fingerActive_) break;
             position_ = fromWindow(e.motion.x, e.motion.y);
-            break;
-        case SDL_MOUSEWHEEL:
-            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-            wheel_ += float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
             break;
         case SDL_FINGERDOWN:
             if (fingerActive_ || down_) break;  // only the first finger is the pointer
@@ -225,7 +269,9 @@ double SdlBackend::beginFrame(World& world) {
     lastBegin_ = now;
 
     wentDown_ = wentUp_ = false;
-    wheel_ = 0.0f;
+    DesktopInput& desk = world.desktopInput();
+    desk.pressed.clear();
+    desk.wheel = 0.0f;
     SDL_Event e;
     while (SDL_CALL(SDL_PollEvent)(&e)) handleEvent(world, &e);
 #ifndef __EMSCRIPTEN__
@@ -241,7 +287,12 @@ double SdlBackend::beginFrame(World& world) {
     }
 #endif
 
-    publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_, wheel_);
+    publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_);
+    const SDL_Keymod mods = SDL_CALL(SDL_GetModState)();
+    desk.ctrl = (mods & (KMOD_CTRL | KMOD_GUI)) != 0;
+    desk.shift = (mods & KMOD_SHIFT) != 0;
+    desk.alt = (mods & KMOD_ALT) != 0;
+    desk.secondaryHeld = secondaryDown_;
 
     const glm::ivec2 size = drawableSize();
     if (size.x > 0 && size.y > 0) {
@@ -314,7 +365,7 @@ void SdlBackend::endFrame(World& world) {
     }
     const int target = world.time().targetFrameRate;
     const double freq = double(SDL_CALL(SDL_GetPerformanceFrequency)());
-    if (world.time().vSyncCount <= 0 && target > 0) {
+    if (paced_ && world.time().vSyncCount <= 0 && target > 0) {
         const auto period = static_cast<std::uint64_t>(freq / target);
         const std::uint64_t deadline = lastPresent_ + period;
         std::uint64_t now = SDL_CALL(SDL_GetPerformanceCounter)();

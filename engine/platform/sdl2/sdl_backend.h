@@ -53,6 +53,9 @@ public:
     /// Keeps the last frame drawn on the graphics side only (a copy in a buffer of the driver's,
     /// with no wait and no copy into memory); `saveScreenshot` reads that one frame back.
     void setKeepLastFrame(bool on) { keepLast_ = on; }
+    /// Off: frames are presented as fast as they are drawn, with no wait for the target frame
+    /// rate (rendering a recorded play to a file).
+    void setPaced(bool on) { paced_ = on; }
     /// Writes the last captured frame (or, without one, what is drawn now) to a PNG file; false
     /// with the reason.
     bool saveScreenshot(const std::string& pngPath, std::string* error = nullptr);
@@ -89,8 +92,9 @@ private:
     bool wentUp_ = false;
     long long finger_ = -1;
     bool fingerActive_ = false;
+    bool secondaryDown_ = false;
+    bool paced_ = true;
     glm::vec2 position_{0.0f};
-    float wheel_ = 0.0f;
     /// Nothing of the window can be seen: no frames are drawn until it is back.
     bool asleep() const { return minimized_ || hiddenLater_ || background_; }
 

@@ -218,7 +218,8 @@ double WebBackend::beginFrame(World& world) {
     world.screen().width = pixels_.x;
     world.screen().height = pixels_.y;
 
-    publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_, wheel_);
+    publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_);
+    world.desktopInput().wheel = wheel_;
     wentDown_ = wentUp_ = false;
     wheel_ = 0.0f;
     return real;

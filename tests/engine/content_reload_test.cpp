@@ -1,0 +1,98 @@
+// What the content library builds follows the files: a scene served from memory in place of its
+// file (an edit not yet saved), and a template changed on disk while the game runs, read again at
+// the next scene load.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/core/object.h"
+#include "engine/input/pointer_track.h"
+#include "support/test_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempContent {
+    TempContent() {
+        dir = fs::temp_directory_path() / ("strokefall-reload-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "scenes");
+        fs::create_directories(dir / "templates");
+    }
+    ~TempContent() { fs::remove_all(dir); }
+    void write(const std::string& path, const std::string& text) {
+        std::ofstream(dir / path) << text;
+        // A new stamp even on a file system with coarse times.
+        const auto t = fs::last_write_time(dir / path);
+        fs::last_write_time(dir / path, t + std::chrono::seconds(++writes));
+    }
+    fs::path dir;
+    int writes = 0;
+};
+
+std::string piece(const std::string& name) {
+    return R"({"object": {"name": ")" + name + R"("}})";
+}
+
+TEST(ContentReload, AServedSceneTakesThePlaceOfItsFileUntilDropped) {
+    TempContent c;
+    c.write("scenes/s.json", R"({"objects": [{"name": "from_file"}]})");
+    testing_support::TestWorld tw(c.dir.string());
+    tw.library().setSceneText("s", R"({"objects": [{"name": "from_memory"}]})");
+    tw.library().setSceneText("only_here", R"({"objects": [{"name": "x"}]})");
+    EXPECT_TRUE(tw.library().has("only_here"));
+    ASSERT_TRUE(tw.world.loadSceneNow("s"));
+    EXPECT_NE(tw.find("from_memory"), nullptr);
+    tw.library().setSceneText("s", "");
+    ASSERT_TRUE(tw.world.loadSceneNow("s"));
+    EXPECT_NE(tw.find("from_file"), nullptr);
+    tw.library().setSceneText("only_here", "");
+    EXPECT_FALSE(tw.library().has("only_here"));
+}
+
+TEST(ContentReload, AChangedTemplateShowsAtTheNextSceneLoadWhenAsked) {
+    for (bool reload : {false, true}) {
+        TempContent c;
+        c.write("templates/t.json", piece("first"));
+        c.write("scenes/s.json", R"({"objects": [{"template": "t"}]})");
+        testing_support::TestWorld tw(c.dir.string());
+        tw.library().setReloadChangedFiles(reload);
+        ASSERT_TRUE(tw.world.loadSceneNow("s"));
+        ASSERT_NE(tw.find("first"), nullptr);
+        c.write("templates/t.json", piece("second"));
+        tw.frames(1);
+        ASSERT_TRUE(tw.world.loadSceneNow("s"));
+        EXPECT_EQ(tw.find("second") != nullptr, reload);
+        EXPECT_EQ(tw.find("first") != nullptr, !reload);
+        // An edit that breaks the template is reported, not half-built.
+        if (!reload) continue;
+        c.write("templates/t.json", "{\"object\": ");
+        tw.frames(1);
+        tw.world.loadSceneNow("s");
+        EXPECT_NE(tw.world.sceneLoadError().find("templates/t.json"), std::string::npos) << tw.world.sceneLoadError();
+    }
+}
+
+TEST(PointerTrackScene, ATrackNamesItsSceneWhenItIsNotANumberedStage) {
+    engine::PointerTrack t, back;
+    std::string error;
+    t.scene = "bonus1";
+    t.frames = 10;
+    t.events.push_back({2, engine::PointerTrack::Phase::Down, {10.0f, 20.0f}});
+    t.events.push_back({3, engine::PointerTrack::Phase::Up, {11.0f, 21.0f}});
+    ASSERT_TRUE(engine::PointerTrack::parse(t.format(), back, error)) << error;
+    EXPECT_EQ(back.scene, "bonus1");
+    EXPECT_EQ(back.stage, 0);
+    for (const char* bad : {R"({"scene": "../stage1", "frames": 5})", R"({"scene": "", "frames": 5})",
+                            R"({"scene": 3, "frames": 5})"}) {
+        EXPECT_FALSE(engine::PointerTrack::parse(bad, back, error)) << bad;
+        EXPECT_NE(error.find("\"scene\""), std::string::npos) << error;
+    }
+}
+
+}  // namespace
