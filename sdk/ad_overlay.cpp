@@ -20,8 +20,9 @@ namespace {
 using glm::vec2;
 using glm::vec4;
 
-// Above every canvas of the game and its scenes.
+// Above every canvas of the game and its scenes; a full-screen ad above the banner and MREC.
 constexpr int kSortingOrder = 1000;
+constexpr int kFullscreenSortingOrder = 1001;
 
 const vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const vec4 kInk{0.1f, 0.13f, 0.22f, 1.0f};
@@ -51,6 +52,16 @@ engine::Object& pinned(engine::Object& parent, const std::string& name, vec2 anc
 
 engine::Object& stretched(engine::Object& parent, const std::string& name) {
     return node(parent, name, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+}
+
+/// A screen of its own over everything, as a phone shows a full-screen ad: while it is up no
+/// press reaches the game.
+engine::Object& fullscreen(engine::Object& parent, const std::string& name) {
+    engine::Object& o = parent.createChild(name);
+    auto& c = o.addComponent<engine::Canvas>();
+    c.sortingOrder = kFullscreenSortingOrder;
+    c.modal = true;
+    return o;
 }
 
 engine::Image& fill(engine::Object& o, vec4 color, float radius = 0.0f, float shadow = 0.0f) {
@@ -99,6 +110,7 @@ AdMediation::Overlay::Overlay(AdMediation& ads, engine::World& world) {
     engine::Object& root = *tree;
     auto& canvas = root.addComponent<engine::Canvas>();
     canvas.sortingOrder = kSortingOrder;
+    canvas.takesPresses = true;  // a banner's or MREC's tap is the ad's, not the game's
     buildFullscreen(root, "Interstitial", false);
     buildFullscreen(root, "Rewarded", true);
     buildDebugger(root);
@@ -189,8 +201,8 @@ void AdMediation::Overlay::showAdView(const std::string& id, const AdView& view)
 // ---- full screen -------------------------------------------------------------------------------
 
 void AdMediation::Overlay::buildFullscreen(engine::Object& root, const char* name, bool rewarded) {
-    engine::Object& f = stretched(root, name);
-    fill(f, vec4(0.04f, 0.06f, 0.11f, 1));  // catches every tap: the game below gets none
+    engine::Object& f = fullscreen(root, name);
+    fill(stretched(f, "Backdrop"), vec4(0.04f, 0.06f, 0.11f, 1));  // catches every tap
     engine::Object& art = pinned(f, "Art", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 130}, {620, 620});
     fill(art, rewarded ? vec4(0.55f, 0.3f, 0.9f, 1) : vec4(0.16f, 0.42f, 0.9f, 1), 40.0f, 14.0f).raycastTarget = false;
     engine::Object& play = pinned(art, "Play", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 30}, {200, 200});
@@ -263,8 +275,8 @@ void AdMediation::Overlay::updateFullscreen(float secondsLeft, bool canClose, bo
 // ---- debugger ----------------------------------------------------------------------------------
 
 void AdMediation::Overlay::buildDebugger(engine::Object& root) {
-    engine::Object& d = stretched(root, "Debugger");
-    fill(d, vec4(0.02f, 0.04f, 0.1f, 0.72f));
+    engine::Object& d = fullscreen(root, "Debugger");
+    fill(stretched(d, "Backdrop"), vec4(0.02f, 0.04f, 0.1f, 0.72f));
     engine::Object& panel = pinned(d, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {660, 840});
     fill(panel, vec4(0.97f, 0.97f, 1.0f, 1), 36.0f, 12.0f);
     label(node(panel, "Title", {0, 1}, {0, 1}, {0, 1}, {44, -40}, {460, 60}), "Mediation Debugger", 40, kInk, true,

@@ -4,7 +4,10 @@
 #include "engine/core/system.h"
 #include "engine/core/world.h"
 #include "engine/input/track_player.h"
+#include "engine/render/camera.h"
 #include "engine/store/key_value_store.h"
+#include "game/drawing/handle_ray_code.h"
+#include "game/flow/fix_aspect_for_2d_camera.h"
 #include "game/flow/game_code.h"
 #include "game/services/start_route.h"
 
@@ -33,14 +36,34 @@ public:
     Verdict verdict = Verdict::Undecided;
 };
 
+/// The fit of the camera the stroke's rays go through, or null.
+const game::FixAspectFor2DCamera* strokeCameraFit(const engine::World& world) {
+    engine::Object* o = world.find("HandleRayCode");
+    const auto* ray = o ? o->getComponent<game::HandleRayCode>() : nullptr;
+    const engine::Camera* camera = ray ? ray->handleCamera.get() : nullptr;
+    return camera ? camera->object().getComponent<game::FixAspectFor2DCamera>() : nullptr;
+}
+
 /// Runs frames through an inner backend (a window, or none) with the pointer from the track and a
-/// fixed frame time, so what is shown is exactly what a headless play decides.
+/// fixed frame time, so what is shown is what a headless play decides. Headless the screen is the
+/// track's own; a window of another size keeps its size (the whole window is drawn) and the
+/// track's presses are carried to the same places of the stage.
 class TrackedBackend : public engine::Backend {
 public:
     TrackedBackend(engine::Backend* inner, engine::TrackPlayer& player) : inner_(inner), player_(player) {}
     double beginFrame(engine::World& world) override {
-        if (inner_) inner_->beginFrame(world);
+        if (!inner_) {
+            player_.apply(world);
+            return 1.0 / 60.0;
+        }
+        inner_->beginFrame(world);
+        const engine::Screen window = world.screen();
         player_.apply(world);
+        world.screen() = window;
+        if (const game::FixAspectFor2DCamera* fit = strokeCameraFit(world)) {
+            const engine::PointerTrack& t = player_.track();
+            world.pointer().position = fit->carryPoint(world.pointer().position, t.screenWidth, t.screenHeight);
+        }
         return 1.0 / 60.0;
     }
     void endFrame(engine::World& world) override {

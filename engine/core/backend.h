@@ -50,7 +50,8 @@ constexpr int Left = 0x101, Right = 0x102, Up = 0x103, Down = 0x104, Home = 0x10
 }  // namespace key
 
 /// What a desktop's keyboard and mouse add to the primary pointer, for tools that run in a
-/// window (the game itself reads only the pointer). Filled by the backend each frame.
+/// window and for the overlay's scroll views (the wheel); the game itself reads only the
+/// pointer. Filled by the backend each frame.
 struct DesktopInput {
     /// A key pressed, with the modifiers held as it went down.
     struct KeyPress {

@@ -13,6 +13,8 @@ public:
     System(const System&) = delete;
     System& operator=(const System&) = delete;
 
+    /// At the start of a frame, with its input in and before any call-in.
+    virtual void beginFrame() {}
     /// One fixed step of DT seconds (physics, then contact call-ins).
     virtual void fixedStep(float /*dt*/) {}
     /// After delayed calls: animation, particles and feedback advance by the scaled frame time.

@@ -38,6 +38,8 @@ void World::frame(double realSeconds) {
     time_.unscaledTime += unscaled;
     time_.time += time_.deltaTime;
     scheduler_.beginFrame(time_.deltaTime);
+    scenePointer_ = pointer_;
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->beginFrame();
 
     runStarts();
     flushDestroyed();

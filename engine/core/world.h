@@ -89,8 +89,13 @@ public:
     const Time& time() const { return time_; }
     Scheduler& scheduler() { return scheduler_; }
     Log& log() { return log_; }
+    /// The primary pointer as the platform (or a test) publishes it; the overlay reads this one.
     Pointer& pointer() { return pointer_; }
     const Pointer& pointer() const { return pointer_; }
+    /// The primary pointer as the scene under the overlay sees it this frame: the same but for
+    /// the presses an overlay keeps to itself (a full-screen ad's, UiSystem).
+    const Pointer& scenePointer() const { return scenePointer_; }
+    void setScenePointer(const Pointer& p) { scenePointer_ = p; }
     DesktopInput& desktopInput() { return desktopInput_; }
     const DesktopInput& desktopInput() const { return desktopInput_; }
     Screen& screen() { return screen_; }
@@ -155,6 +160,7 @@ private:
     Scheduler scheduler_;
     Log log_;
     Pointer pointer_;
+    Pointer scenePointer_;
     DesktopInput desktopInput_;
     Screen screen_;
     Application application_;

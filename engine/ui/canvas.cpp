@@ -12,7 +12,9 @@ namespace engine {
 void Canvas::describe(FieldSet<Canvas>& f) {
     f.field("referenceResolution", &Canvas::referenceResolution)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-        .field("sortingOrder", &Canvas::sortingOrder);
+        .field("sortingOrder", &Canvas::sortingOrder)
+        .field("takesPresses", &Canvas::takesPresses)
+        .field("modal", &Canvas::modal);
 }
 
 float Canvas::scaleFactor(int width, int height) const {

@@ -152,6 +152,61 @@ Button* UiSystem::hitTest(glm::vec2 px) const {
     return nullptr;
 }
 
+ScrollView* UiSystem::scrollViewAt(glm::vec2 px) const {
+    bool interactable = true;
+    Object* hit = hitObject(px, &interactable);
+    if (!hit || !interactable) return nullptr;
+    for (Object* o = hit; o; o = o->parent()) {
+        if (ScrollView* sv = o->getComponent<ScrollView>(); sv && sv->enabled()) return sv;
+        if (o->getComponent<Canvas>()) break;
+    }
+    // Over the panel around a scroll view (its title, its margins), the wheel still scrolls it.
+    for (ScrollView* sv : scrollViews_)
+        if (sv->enabled() && sv->object().activeInHierarchy() && sv->object().isDescendantOf(hit)) return sv;
+    return nullptr;
+}
+
+bool UiSystem::modalShown() const {
+    for (const Canvas* c : canvases_)
+        if (c->modal && c->shown()) return true;
+    return false;
+}
+
+bool UiSystem::pressTakenAt(glm::vec2 px) const {
+    for (Object* o = hitObject(px); o; o = o->parent())
+        if (const Canvas* c = o->getComponent<Canvas>()) return c->takesPresses || c->modal;
+    return false;
+}
+
+void UiSystem::beginFrame() {
+    const Pointer& raw = world().pointer();
+    Pointer scene = raw;
+    const bool modal = modalShown();
+    if (raw.wentDown) {
+        // A release in the same frame ends the scene's earlier press, if it had one.
+        const bool sceneHadOne = scenePress_;
+        const bool own = modal || pressTakenAt(raw.position);
+        overlayPress_ = own && raw.held;
+        scenePress_ = !own && raw.held;
+        if (own) scene = Pointer{false, false, sceneHadOne && raw.wentUp, raw.position};
+    } else if (raw.held) {
+        if (overlayPress_) {
+            scene.held = false;
+        } else if (modal) {
+            // A full-screen overlay came up over the scene's press: for the scene it ends here.
+            scene = Pointer{false, false, scenePress_, raw.position};
+            overlayPress_ = true;
+            scenePress_ = false;
+        } else {
+            scenePress_ = true;
+        }
+    } else {
+        if (overlayPress_) scene.wentUp = false;
+        overlayPress_ = scenePress_ = false;
+    }
+    world().setScenePointer(scene);
+}
+
 // The first click handler from the tapped graphic up to its canvas, unless a button comes first.
 static PointerClickHandler* clickHandlerFor(Object* hit) {
     for (Object* o = hit; o; o = o->parent()) {
@@ -164,9 +219,19 @@ static PointerClickHandler* clickHandlerFor(Object* hit) {
 }
 
 void UiSystem::lateUpdate(float) {
-    // Outer layouts first (they were created first), so inner ones see their final width.
+    // Outer layouts first (they were created first), so inner ones see their final width. An
+    // inner one that fits its content and changed height has moved what follows it in the outer
+    // one: then once more, so no frame is drawn with the old places.
+    bool resized = false;
     for (VerticalLayout* l : layouts_)
-        if (l->enabled() && l->object().activeInHierarchy()) l->rebuild();
+        if (l->enabled() && l->object().activeInHierarchy()) {
+            const float before = l->contentHeight();
+            l->rebuild();
+            resized = resized || (l->fitContent && l->contentHeight() != before);
+        }
+    if (resized)
+        for (VerticalLayout* l : layouts_)
+            if (l->enabled() && l->object().activeInHierarchy()) l->rebuild();
     for (FitHeight* f : fits_)
         if (f->enabled() && f->object().activeInHierarchy()) f->apply();
     const Pointer& p = world().pointer();
@@ -203,6 +268,8 @@ void UiSystem::lateUpdate(float) {
             sv->scrollTo(sv->offset() + (p.position.y - dragLastY_) / unit);
         dragLastY_ = p.position.y;
     }
+    if (const float wheel = world().desktopInput().wheel; wheel != 0.0f)
+        if (ScrollView* sv = scrollViewAt(p.position)) sv->scrollTo(sv->offset() - wheel * kWheelNotch);
     for (ScrollView* v : scrollViews_)
         if (v->scrollbar && v->enabled() && v->object().activeInHierarchy()) v->placeScrollbar();
     if (p.wentUp) {

@@ -21,11 +21,15 @@ class ScrollView;
 class VerticalLayout;
 
 /// The world's screen overlay: lays out every shown canvas, rebuilds the vertical layouts and
-/// turns pointer presses into button taps after the frame's updates (the pointer itself is left as it is, so a tap on a button is
-/// also a stroke), and paints the overlay at the end of the frame. Works headless: layout and
-/// taps need no window.
+/// turns pointer presses into button taps after the frame's updates, and paints the overlay at
+/// the end of the frame. At the frame's start it decides which presses the scene below sees
+/// (World::scenePointer): all of them, but for those a press-taking or modal canvas keeps
+/// (Canvas). Works headless: layout and taps need no window.
 class UiSystem : public System, public RenderHook {
 public:
+    /// Canvas units one notch of a mouse wheel scrolls: about three lines of text.
+    static constexpr float kWheelNotch = 120.0f;
+
     explicit UiSystem(World& world);
 
     /// Canvases and layouts register while they are in the world.
@@ -55,6 +59,7 @@ public:
     /// tells whether its canvas groups let it be used.
     Object* hitObject(glm::vec2 pixels, bool* interactable = nullptr) const;
 
+    void beginFrame() override;
     void lateUpdate(float dt) override;
     void paintOverlay(Painter& painter) override;
 
@@ -74,6 +79,13 @@ private:
     void walk(const Canvas& c, bool visual, Fn& fn) const;
     const std::vector<Canvas*>& sortedCanvases() const;
     void paintRichText(Painter& painter, RichText& rich, const Rect& rect, float unit, float alpha, const Rect& clip);
+    bool modalShown() const;
+    /// The scroll view a mouse wheel over PIXELS scrolls: the one under it, or the one inside
+    /// the panel under it; null when none.
+    ScrollView* scrollViewAt(glm::vec2 pixels) const;
+
+    /// Whether a press starting at PIXELS lands on a tap target of a canvas that keeps its presses.
+    bool pressTakenAt(glm::vec2 pixels) const;
 
     std::vector<Canvas*> canvases_;
     std::vector<VerticalLayout*> layouts_;
@@ -89,6 +101,9 @@ private:
     glm::vec2 dragStart_{0.0f};
     float dragLastY_ = 0.0f;
     bool dragActive_ = false;
+    // The press going on now: the overlay keeps it from the scene, or the scene holds it.
+    bool overlayPress_ = false;
+    bool scenePress_ = false;
 };
 
 }  // namespace engine

@@ -23,7 +23,6 @@ void BatCode::describe(engine::FieldSet<BatCode>& f) {
 }
 
 void BatCode::start() {
-    findShared();
     walk_direction = 0;
     walk_flag = false;
     status = 0;

@@ -28,7 +28,6 @@ void BearCode::describe(engine::FieldSet<BearCode>& f) {
 }
 
 void BearCode::start() {
-    findShared();
     walk_direction = 0;
     walk_flag = false;
     status = 0;

@@ -35,7 +35,6 @@ void CharaCode::describe(engine::FieldSet<CharaCode>& f) {
 }
 
 void CharaCode::start() {
-    findShared();
     walk_direction = 0;
     status = 0;
     shot = 0;

@@ -15,15 +15,11 @@ namespace game {
 using engine::guarded;
 
 void Walker::awake() {
-    findShared();
-    body_ = object().getComponent<engine::Rigidbody>();
-    look_ = object().getComponent<LookAtSmoothXZCode>();
-}
-
-void Walker::findShared() {
     if (!gameCode)
         if (engine::Object* o = find("GameCode")) gameCode = o->getComponent<GameCode>();
     if (!objectLooks) objectLooks = find("Looks");
+    body_ = object().getComponent<engine::Rigidbody>();
+    look_ = object().getComponent<LookAtSmoothXZCode>();
 }
 
 bool Walker::takeWalkOrder(int& order) {

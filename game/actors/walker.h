@@ -29,12 +29,11 @@ public:
     bool walk_flag = false;
     int walk_direction = 0;
 
+    /// Finds "GameCode" and "Looks": a scene's objects are all created before any wakes, so the
+    /// order of the scene's file does not matter.
     void awake() override;
 
 protected:
-    /// Finds what `awake` could not: objects of a scene wake one root at a time, so one created
-    /// ahead of "GameCode" or "Looks" finds them on its first frame instead.
-    void findShared();
     /// Takes up ORDER when it is 1 or 2: walking that way, facing "LEFT" or "RIGHT" of "Looks",
     /// ORDER cleared. True when an order was taken.
     bool takeWalkOrder(int& order);

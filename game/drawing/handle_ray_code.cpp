@@ -50,7 +50,7 @@ void HandleRayCode::start() {
 void HandleRayCode::update() {
     if (ignore) return;
     if (MainCode* m = mainCode.get(); m && m->setting) return;
-    const engine::Pointer& p = world().pointer();
+    const engine::Pointer& p = world().scenePointer();
     if (p.wentDown) checkRay(DOWN);
     if (p.held) checkRay(DOWNING);
     if (p.wentUp) checkRay(UP);
@@ -63,7 +63,7 @@ void HandleRayCode::update() {
 
 void HandleRayCode::checkRay(int type) {
     engine::guarded([&] {
-        const engine::Ray ray = handleCamera->screenPointToRay(world().pointer().position);
+        const engine::Ray ray = handleCamera->screenPointToRay(world().scenePointer().position);
         engine::RaycastHit hit;
         if (!world().system<engine::PhysicsWorld>().raycast(ray.origin, ray.direction, distance, hit)) return;
         const glm::vec3 h = hit.point;

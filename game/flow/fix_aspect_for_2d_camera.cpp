@@ -49,6 +49,22 @@ float FixAspectFor2DCamera::fittedSize(float aspect, float sceneSize) {
     return aspect < kReferenceAspect ? (1.0f / (aspect / kReferenceAspect)) * 5.0f : sceneSize;
 }
 
+glm::vec2 FixAspectFor2DCamera::carryPoint(glm::vec2 p, int fromWidth, int fromHeight) const {
+    const engine::Screen& now = world().screen();
+    if (fromWidth <= 0 || fromHeight <= 0 || now.width <= 0 || now.height <= 0) return p;
+    if (now.width == fromWidth && now.height == fromHeight) return p;
+    const auto* camera = object().getComponent<engine::Camera>();
+    if (!camera) return p;
+    // Both views are fitted from the scene's size and share their centre, so only the scale of
+    // each matters. This frame's fit may not have run yet: work it out instead of reading it.
+    const float base = sceneSize_ > 0.0f ? sceneSize_ : camera->orthographicSize;
+    const glm::vec2 from{float(fromWidth), float(fromHeight)}, to{float(now.width), float(now.height)};
+    const float a0 = from.x / from.y, a1 = to.x / to.y;
+    const float s0 = fittedSize(a0, base), s1 = fittedSize(a1, base);
+    const glm::vec2 offset = (p / from - 0.5f) * glm::vec2(s0 * a0, s0);
+    return (offset / glm::vec2(s1 * a1, s1) + 0.5f) * to;
+}
+
 bool FixAspectFor2DCamera::fit() {
     engine::Camera& camera = *engine::need(object().getComponent<engine::Camera>());
     const engine::Screen& screen = world().screen();

@@ -1,4 +1,6 @@
 #pragma once
+#include <glm/vec2.hpp>
+
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 
@@ -30,6 +32,10 @@ public:
     static float fittedSize(float aspect, float sceneSize);
     /// The camera's size as the scene set it, before any fit (0 before the first frame).
     float sceneSize() const { return sceneSize_; }
+    /// The point of the screen as it is now that shows the place of the stage that P showed on a
+    /// screen of FROM_WIDTH x FROM_HEIGHT pixels, both fitted: a track recorded on one screen
+    /// presses the same places when it is played on another. P itself on the same screen.
+    glm::vec2 carryPoint(glm::vec2 p, int fromWidth, int fromHeight) const;
 
     static float getCameraorthographicSizeHeight() { return camera_orthographic_size; }
     static float getCameraorthographicSizeWidth() { return camera_orthographic_size_width; }

@@ -34,8 +34,8 @@ constexpr const char* kButtonFinger = "ViewArea/ButtonFinger";
 constexpr const char* kButtonHide = "ViewArea/ButtonHide";
 constexpr const char* kButtonFull = "ViewArea/ButtonFull";
 constexpr const char* kSettingsPanel = "ViewArea/Settings";
-constexpr const char* kSoundButton = "ViewArea/Settings/Panel/ButtonSound";
-constexpr const char* kPrivacyAddress = "ViewArea/Settings/Panel/Address";
+constexpr const char* kSoundButton = "ViewArea/Settings/Stack/Panel/Header/ButtonSound";
+constexpr const char* kPrivacyAddress = "ViewArea/Settings/Stack/Panel/PrivacyRow/Address";
 
 constexpr float kCrossFadeSeconds = 0.3f;
 

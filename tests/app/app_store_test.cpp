@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/store/data_dir_lock.h"
-#include "engine/store_sql.h"
-#include "support/run_program.h"
+#include "tests/engine/store_sql.h"
+#include "tests/support/run_program.h"
 
 extern char** environ;
 

@@ -29,7 +29,7 @@
 #include "game/flow/game_code.h"
 #include "game/flow/main_code.h"
 #include "game/sounds/game_sounds.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 
@@ -92,14 +92,8 @@ public:
 private:
     static glm::vec2 carry(engine::World& world, glm::vec2 p, const engine::PointerTrack& t) {
         engine::Object* camObject = world.find("Main Camera");
-        auto* cam = camObject ? camObject->getComponent<engine::Camera>() : nullptr;
-        if (!cam) return p;
-        const glm::vec2 center(camObject->transform().position());
-        const float a0 = float(t.screenWidth) / float(t.screenHeight), s0 = fittedSize(a0);
-        const glm::vec2 w = center + (p / glm::vec2(t.screenWidth, t.screenHeight) - 0.5f) * 2.0f * glm::vec2(s0 * a0, s0);
-        const engine::Screen& sc = world.screen();
-        const float a1 = float(sc.width) / float(sc.height), s1 = cam->orthographicSize;
-        return ((w - center) / (2.0f * glm::vec2(s1 * a1, s1)) + 0.5f) * glm::vec2(sc.width, sc.height);
+        auto* fit = camObject ? camObject->getComponent<game::FixAspectFor2DCamera>() : nullptr;
+        return fit ? fit->carryPoint(p, t.screenWidth, t.screenHeight) : p;
     }
 
     engine::SdlBackend* window_;

@@ -20,8 +20,8 @@
 #include "game/consent/kivo_consent.h"
 #include "game/consent/kivo_consent_dialog.h"
 #include "game/flow/main_code.h"
-#include "support/local_servers.h"
-#include "support/test_world.h"
+#include "tests/support/local_servers.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "game/flow/main_code.h"
 #include "game/hints/hint_code.h"
 #include "game/hints/hint_ghost_code.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

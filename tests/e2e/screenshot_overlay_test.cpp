@@ -14,7 +14,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_system.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 #pragma GCC diagnostic push
 #if defined(__GNUC__) && !defined(__clang__)

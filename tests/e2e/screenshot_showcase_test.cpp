@@ -12,7 +12,7 @@
 #include "engine/platform/sdl2/sdl_backend.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

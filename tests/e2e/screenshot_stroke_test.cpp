@@ -10,7 +10,7 @@
 
 #include "engine/core/object.h"
 #include "engine/platform/sdl2/sdl_backend.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

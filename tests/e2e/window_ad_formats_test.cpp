@@ -16,7 +16,7 @@
 #include "game/flow/main_code.h"
 #include "game/services/max_code.h"
 #include "sdk/ad_mediation.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 
@@ -103,21 +103,21 @@ TEST_F(WindowAdFormats, EachFormatShowsAndClosesOverTheStage) {
 
     tap("ViewArea/ButtonSettings");
     const glm::ivec3 bottomLeft = shot("settings").at(4, 4);
-    tap("ViewArea/Settings/AdsDebug/BannerShow");
+    tap("ViewArea/Settings/Stack/AdsDebug/BannerShow");
     Frame banner = shot("banner");
     EXPECT_TRUE(near(banner.at(4, 4), {0, 0, 0})) << "the banner strip is black at the bottom";
 
-    tap("ViewArea/Settings/AdsDebug/MRecShow");
+    tap("ViewArea/Settings/Stack/AdsDebug/MRecShow");
     shot("mrec-centre");
-    tap("ViewArea/Settings/AdsDebug/MRecBottom");
+    tap("ViewArea/Settings/Stack/AdsDebug/MRecBottom");
     shot("mrec-bottom");
-    tap("ViewArea/Settings/AdsDebug/MRecHide");
-    tap("ViewArea/Settings/AdsDebug/BannerHide");
+    tap("ViewArea/Settings/Stack/AdsDebug/MRecHide");
+    tap("ViewArea/Settings/Stack/AdsDebug/BannerHide");
     EXPECT_TRUE(near(shot("views-hidden").at(4, 4), bottomLeft)) << "the banner is gone again";
 
     auto& ads = tw.world.system<sdk::AdMediation>();
     ASSERT_TRUE(ads.isInterstitialReady(max().interstitialAdUnitId));
-    tap("ViewArea/Settings/AdsDebug/Interstitial");
+    tap("ViewArea/Settings/Stack/AdsDebug/Interstitial");
     Frame inter = shot("interstitial");
     EXPECT_TRUE(near(inter.at(4, 640), {10, 15, 28})) << "the interstitial covers the screen";
     EXPECT_FALSE(max().checkInterStitialDismissed());
@@ -128,7 +128,7 @@ TEST_F(WindowAdFormats, EachFormatShowsAndClosesOverTheStage) {
     EXPECT_FALSE(near(shot("interstitial-closed").at(4, 640), {10, 15, 28}));
 
     frames(12);  // the next interstitial and the rewarded ad load
-    tap("ViewArea/Settings/AdsDebug/Rewarded");
+    tap("ViewArea/Settings/Stack/AdsDebug/Rewarded");
     shot("rewarded-countdown");
     EXPECT_FALSE(max().checkRewardDismissed());
     frames(45);
@@ -136,13 +136,13 @@ TEST_F(WindowAdFormats, EachFormatShowsAndClosesOverTheStage) {
     tapAd("Rewarded/Close");
     EXPECT_TRUE(max().checkRewardDismissed());
 
-    tap("ViewArea/Settings/AdsDebug/Debugger");
+    tap("ViewArea/Settings/Stack/AdsDebug/Debugger");
     shot("debugger");
     EXPECT_TRUE(ads.mediationDebuggerShown());
     tapAd("Debugger/Panel/Close");
     EXPECT_FALSE(ads.mediationDebuggerShown());
 
-    tap("ViewArea/Settings/Panel/ButtonClose");
+    tap("ViewArea/Settings/Stack/Panel/Header/ButtonClose");
     EXPECT_EQ(tw.world.sceneName(), "stage1");
 }
 

@@ -91,6 +91,20 @@ TEST_F(WindowInput, MouseGivesThePointerWithTheOriginAtTheBottomLeft) {
     EXPECT_EQ(p.position, glm::vec2(130, 570));
 }
 
+TEST_F(WindowInput, MouseWheelNotchesAddUpForOneFrame) {
+    for (int y : {-1, -2}) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&e);
+    }
+    world.runFrame();
+    EXPECT_EQ(world.desktopInput().wheel, -3.0f);
+    world.runFrame();
+    EXPECT_EQ(world.desktopInput().wheel, 0.0f);
+}
+
 TEST_F(WindowInput, TapWithinOneFrameIsADownAndAnUp) {
     mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
     mouse(SDL_MOUSEBUTTONUP, 10, 10);
@@ -132,7 +146,7 @@ public:
     void onApplicationPause(bool paused) override { heard += paused ? "P" : "R"; }
 };
 
-TEST_F(WindowInput, MinimiseAndFocusPauseRestoreResumesCloseQuits) {
+TEST_F(WindowInput, MinimisePausesRestoreResumesFocusChangesNothingCloseQuits) {
     // The display's own focus events for the new window come in at their own pace: take them
     // first, then start from a focused, running window.
     for (int i = 0; i < 5; ++i) {
@@ -166,11 +180,14 @@ TEST_F(WindowInput, MinimiseAndFocusPauseRestoreResumesCloseQuits) {
     EXPECT_NEAR(world.time().unscaledDeltaTime, 1.0f / 60.0f, 1e-6);
     EXPECT_FALSE(world.paused());
     EXPECT_EQ(probe.heard, "PR");
+    // Another window taking the focus leaves the stage running in view, sound and all.
     windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     world.runFrame();
+    EXPECT_FALSE(world.paused());
+    EXPECT_TRUE(world.frameDrawn());
     windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     world.runFrame();
-    EXPECT_EQ(probe.heard, "PRPR");
+    EXPECT_EQ(probe.heard, "PR");
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);

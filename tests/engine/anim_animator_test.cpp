@@ -10,7 +10,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/anim/animation_library.h"
 #include "engine/anim/animator.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using engine::AnimationLibrary;
 using engine::Animator;

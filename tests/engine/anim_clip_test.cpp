@@ -12,7 +12,7 @@
 #include "engine/anim/animation_library.h"
 #include "engine/anim/animation_system.h"
 #include "engine/anim/clip_player.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using engine::AnimationClip;
 using engine::AnimationLibrary;

@@ -14,7 +14,7 @@
 #include "engine/anim/animation_system.h"
 #include "engine/anim/animator.h"
 #include "engine/core/behaviour.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/input/pointer_track.h"
 #include "engine/scene/settings_file.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "engine/core/object.h"
 #include "engine/fx/feedback_sequence.h"
 #include "engine/fx/particle_effect.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using engine::FeedbackSequence;
 using engine::ParticleEffect;

@@ -14,8 +14,8 @@
 #include "engine/net/http_client.h"
 #include "engine/net/threaded_http_client.h"
 #include "engine/net/url.h"
-#include "support/local_servers.h"
-#include "support/test_world.h"
+#include "tests/support/local_servers.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_system.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using engine::Camera;
 using engine::Mesh;

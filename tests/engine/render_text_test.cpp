@@ -9,7 +9,7 @@
 #include "engine/render/painter.h"
 #include "engine/render/render_system.h"
 #include "engine/render/text_mesh.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using engine::Font;
 using engine::Painter;

@@ -11,7 +11,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/ui_actions.h"
 #include "engine/ui/ui_system.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using engine::Button;
 using engine::Object;
@@ -78,6 +78,7 @@ protected:
         p.position = at;
         tw.frames(1);
         seenDown = seenDown || p.wentDown;
+        sceneSeenDown = sceneSeenDown || tw.world.scenePointer().wentDown;
         p.wentDown = p.wentUp = false;
     }
     /// Overlay objects by name, hidden ones included.
@@ -86,6 +87,7 @@ protected:
     Handlers* handlers = nullptr;
     engine::UiSystem* ui = nullptr;
     bool seenDown = false;
+    bool sceneSeenDown = false;
 };
 
 Button* buttonOf(testing_support::TestWorld& tw, const char* name) { return tw.find(name)->getComponent<Button>(); }
@@ -102,6 +104,7 @@ TEST_F(UiInput, TapCallsTheNamedHandlerAndStillReachesThePointer) {
     tap(kNext);
     EXPECT_EQ(handlers->calls, std::vector<std::string>{"pushedNextButton"});
     EXPECT_TRUE(seenDown);  // the press is there for the stroke as well
+    EXPECT_TRUE(sceneSeenDown);
     press(kRetry);
     EXPECT_TRUE(buttonOf(tw, "ButtonRetry")->pressed());
     EXPECT_EQ(handlers->calls.size(), 1u);
@@ -166,6 +169,79 @@ TEST_F(UiInput, HandlersLapseWithTheirOwnerAndMissingOnesAreLogged) {
     EXPECT_FALSE(ui->actions().has("MainCode.pushedNextButton"));
     tap(kNext);
     EXPECT_TRUE(tw.world.log().contains("button ButtonNext: no handler bound for \"MainCode.pushedNextButton\""));
+}
+
+// An ad's overlay above the game's: a banner strip that keeps its taps, and a full-screen ad (a
+// modal canvas of its own) with a close button.
+const char* kAdOverlay = R"({"objects": [
+  {"name": "Ads", "components": [{"class": "Canvas", "sortingOrder": 10, "takesPresses": true}], "children": [
+    {"name": "Banner", "components": [
+       {"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [0, 100]},
+       {"class": "Image", "color": [0, 0, 0, 1]}]},
+    {"name": "Fullscreen", "active": false, "components": [{"class": "Canvas", "sortingOrder": 11, "modal": true}],
+     "children": [
+      {"name": "Backdrop", "components": [
+         {"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+         {"class": "Image", "color": [0, 0, 0, 1]}]},
+      {"name": "Close", "components": [
+         {"class": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [100, 100]},
+         {"class": "Image", "icon": "close"},
+         {"class": "Button", "onClick": "MainCode.pushedCloseButton"}]}]}]}]})";
+
+/// What the scene below the overlay saw of the pointer in one frame: D down, H held, U up, - none.
+std::string seen(const engine::Pointer& p) {
+    std::string s;
+    if (p.wentDown) s += 'D';
+    if (p.held) s += 'H';
+    if (p.wentUp) s += 'U';
+    return s.empty() ? "-" : s;
+}
+
+class UiPressOwner : public UiInput {
+protected:
+    void SetUp() override {
+        UiInput::SetUp();
+        tw.load(kAdOverlay);
+        fullscreen = tw.find("Ads")->findChild("Fullscreen");
+    }
+    /// Plays the pointer through FRAMES (d down, h held, u up, t a tap in one frame, . nothing) at
+    /// AT and returns what the scene saw in each frame, space-separated.
+    std::string play(const std::string& frames, glm::vec2 at) {
+        std::string out;
+        for (char f : frames) {
+            if (f == 'd') press(at);
+            else if (f == 'h') step(false, false, true, at);
+            else if (f == 'u') release(at);
+            else if (f == 't') tap(at);
+            else step(false, false, false, at);
+            out += (out.empty() ? "" : " ") + seen(tw.world.scenePointer());
+        }
+        return out;
+    }
+    Object* fullscreen = nullptr;
+};
+
+const glm::vec2 kOnBanner(375, 50), kClose(700, 1284);
+
+TEST_F(UiPressOwner, ThePressesABannerOrAFullScreenAdKeepNeverReachTheScene) {
+    EXPECT_EQ(play("dhhu", kOnBanner), "- - - -");
+    EXPECT_EQ(play("t", kOnBanner), "-");
+    EXPECT_EQ(play("dhhu", kEmpty), "DH H H U");  // beside the banner the scene has it
+    fullscreen->setActive(true);
+    EXPECT_EQ(play("dhu.t", kEmpty), "- - - - -");
+    // The close button's tap closes the ad and reaches nothing below it.
+    EXPECT_EQ(play("du", kClose), "- -");
+    EXPECT_EQ(handlers->calls, std::vector<std::string>{"pushedCloseButton"});
+}
+
+TEST_F(UiPressOwner, AFullScreenAdEndsTheScenesPressAndKeepsItsOwnAfterItCloses) {
+    EXPECT_EQ(play("dh", kEmpty), "DH H");
+    fullscreen->setActive(true);  // comes up under a finger that is drawing
+    EXPECT_EQ(play("hhu", kEmpty), "U - -");
+    EXPECT_EQ(play("dh", kEmpty), "- -");
+    fullscreen->setActive(false);  // goes while its press is still down
+    EXPECT_EQ(play("hu", kEmpty), "- -");
+    EXPECT_EQ(play("dhu", kEmpty), "DH H U");
 }
 
 TEST(UiActions, TargetPicksTheOwnersObject) {

@@ -8,7 +8,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using engine::Rect;
 using engine::RectTransform;
@@ -159,3 +159,36 @@ TEST(UiLayout, FitHeightHugsTheContentWithinItsBounds) {
 }
 
 }  // namespace
+
+// A stack of fitted cards (a vertical layout of vertical layouts): hiding a row of the first card
+// moves the second card up in the very frame, with no frame drawn at the old places.
+TEST(UiVerticalLayout, NestedFittedLayoutsSettleInTheSameFrame) {
+    testing_support::TestWorld tw;
+    tw.world.screen() = {750, 1334};
+    tw.load(R"({"objects": [{"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+      {"name": "Stack", "components": [{"class": "RectTransform", "sizeDelta": [600, 10]},
+                                       {"class": "VerticalLayout", "spacing": 20, "childrenFitText": false}],
+       "children": [
+        {"name": "Card", "components": [{"class": "RectTransform", "sizeDelta": [0, 10]},
+                                        {"class": "VerticalLayout", "spacing": 10, "padding": [0, 0, 20, 20]}],
+         "children": [
+          {"name": "Row1", "components": [{"class": "RectTransform", "sizeDelta": [0, 100]}]},
+          {"name": "Row2", "components": [{"class": "RectTransform", "sizeDelta": [0, 100]}]}]},
+        {"name": "Under", "components": [{"class": "RectTransform", "sizeDelta": [0, 50]}]}]}]}]})");
+    auto& ui = tw.world.system<engine::UiSystem>();
+    auto top = [&](const char* name) {
+        Rect r;
+        EXPECT_TRUE(ui.rectOf(*tw.find(name), r)) << name;
+        return r.max.y;
+    };
+    tw.frames(1);
+    const float stackTop = top("Stack");
+    EXPECT_NEAR(stackTop - top("Under"), 250 + 20, 1e-3);  // the card: 20 + 100 + 10 + 100 + 20
+    engine::Object* row2 = tw.find("Row2");
+    row2->setActive(false);
+    tw.frames(1);
+    EXPECT_NEAR(top("Stack") - top("Under"), 140 + 20, 1e-3);
+    row2->setActive(true);
+    tw.frames(1);
+    EXPECT_NEAR(top("Stack") - top("Under"), 250 + 20, 1e-3);
+}

@@ -9,7 +9,7 @@
 #include "engine/ui/pointer_click_handler.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/ui_system.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using engine::RichText;
 

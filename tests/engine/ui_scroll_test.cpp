@@ -1,5 +1,5 @@
-// Vertical layouts and scroll views: stacking, fitting text, dragging the content within its
-// ends, and taps clipped to the view.
+// Vertical layouts and scroll views: stacking, fitting text, dragging the content or turning a
+// mouse wheel over it within its ends, and taps clipped to the view.
 #include <gtest/gtest.h>
 
 #include "engine/core/behaviour.h"
@@ -9,7 +9,7 @@
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/vertical_layout.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 
@@ -90,6 +90,37 @@ TEST_F(UiScroll, DragMovesTheContentWithinItsEndsAndIsNotATap) {
     pointer(true, false, {375, 860});
     pointer(false, true, {375, 0});
     EXPECT_NEAR(view->offset(), 0, 1e-3);
+}
+
+TEST_F(UiScroll, AMouseWheelOverTheViewOrItsPanelScrollsItWithinItsEnds) {
+    auto* view = tw.find("View")->getComponent<engine::ScrollView>();
+    auto wheel = [&](float notches, glm::vec2 at) {
+        tw.world.pointer().position = at;
+        tw.world.desktopInput().wheel = notches;
+        tw.frames(1);
+        tw.world.desktopInput().wheel = 0.0f;
+    };
+    const glm::vec2 onView = rect("View").center();
+    wheel(-1.0f, onView);  // toward the player: on down the text
+    EXPECT_NEAR(view->offset(), engine::UiSystem::kWheelNotch, 1e-3);
+    wheel(-10.0f, onView);
+    EXPECT_NEAR(view->offset(), view->range(), 1e-3);
+    wheel(1.0f, {375, 100});  // over nothing of the overlay
+    EXPECT_NEAR(view->offset(), view->range(), 1e-3);
+    wheel(10.0f, onView);
+    EXPECT_NEAR(view->offset(), 0, 1e-3);
+    EXPECT_EQ(oks, 0);
+
+    // Put in a panel with a margin: over the margin the wheel scrolls the view inside.
+    tw.load(R"({"objects": [{"name": "PanelCanvas", "components": [{"class": "Canvas", "sortingOrder": 1}],
+      "children": [{"name": "Panel", "components": [{"class": "RectTransform", "sizeDelta": [700, 600]},
+                                                    {"class": "Image", "color": [1, 1, 1, 1]}]}]}]})");
+    tw.find("View")->setParent(tw.find("Panel"));
+    tw.frames(1);
+    const engine::Rect panel = rect("Panel"), v = rect("View");
+    ASSERT_GT(v.min.y, panel.min.y + 50);
+    wheel(-1.0f, {panel.center().x, (panel.min.y + v.min.y) * 0.5f});
+    EXPECT_NEAR(view->offset(), engine::UiSystem::kWheelNotch, 1e-3);
 }
 
 TEST_F(UiScroll, TapsAreClippedToTheView) {

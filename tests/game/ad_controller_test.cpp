@@ -10,7 +10,7 @@
 #include "game/services/max_code.h"
 #include "game_code_fixture.h"
 #include "sdk/ad_mediation.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

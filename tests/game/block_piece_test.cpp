@@ -9,7 +9,7 @@
 #include "game/actors/block_code.h"
 #include "game/actors/bridge_code.h"
 #include "game/actors/trigger_code.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using game::BlockCode;
 using game::BridgeCode;

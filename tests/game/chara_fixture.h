@@ -22,7 +22,7 @@
 #include "game/drawing/handle_ray_code.h"
 #include "game/drawing/look_at_smooth_xz_code.h"
 #include "game/flow/game_code.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace chara_testing {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/actors/chara_code.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

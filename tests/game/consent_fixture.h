@@ -18,7 +18,7 @@
 #include "game/consent/kivo_consent.h"
 #include "game/consent/kivo_consent_dialog.h"
 #include "sdk/services.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace consent_testing {
 

@@ -11,7 +11,7 @@
 #include "game/consent/kivo_opt_out.h"
 #include "game/game_components.h"
 #include "consent_fixture.h"
-#include "support/local_servers.h"
+#include "tests/support/local_servers.h"
 
 namespace {
 

@@ -24,6 +24,18 @@ protected:
     }
 };
 
+TEST_F(EnemyPatrol, EnemiesFindTheStageControllerAndLooksWhenCreatedWhereverTheFileListsThem) {
+    // Listed ahead of the stage's own objects, and woken before any frame has run.
+    tw.load(R"({"objects": [)" + charaJson("bat", 0.0f, 2.0f, "bat") + "," + charaJson("bear", 1.0f, 0.0f, "bear") +
+            "," + charaJson("chara", -1.0f) + "," + chara_testing::kStageObjects + "]}");
+    for (const char* name : {"bat", "bear", "chara"}) {
+        auto* walker = obj(name).getComponent<game::Walker>();
+        ASSERT_NE(walker, nullptr) << name;
+        EXPECT_EQ(walker->gameCode.get(), obj("GameCode").getComponent<game::GameCode>()) << name;
+        EXPECT_EQ(walker->objectLooks.get(), &obj("Looks")) << name;
+    }
+}
+
 TEST_F(EnemyPatrol, BatAndBearTakeOrdersAndFlyOrRunAtFourUnitsASecond) {
     load(charaJson("bat", 0.0f, 2.0f, "bat") + "," + charaJson("bear", 0.0f, 0.0f, "bear"));
     frames(1);

@@ -17,7 +17,7 @@
 #include "game/flow/game_code.h"
 #include "game/flow/main_code.h"
 #include "sdk/analytics.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace game_code_testing {
 

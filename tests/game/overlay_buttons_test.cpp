@@ -152,7 +152,7 @@ TEST(OverlayButtons, PrivacyAddressShowsForAFewSecondsWhenThePageCannotBeOpened)
         o.main->pushedSettingButton();
         EXPECT_TRUE(o.tap("ViewArea/Settings/ButtonPP"));
         EXPECT_TRUE(o.tw.world.log().contains("### privacy policy page could not be opened"));
-        engine::Object& address = o.at("ViewArea/Settings/Panel/Address");
+        engine::Object& address = o.at("ViewArea/Settings/Stack/Panel/PrivacyRow/Address");
         EXPECT_TRUE(address.activeSelf());
         EXPECT_EQ(address.getComponent<engine::Text>()->text, "Open in a browser: https://example.com/privacy");
         o.tw.frames(int(MainCode::kPrivacyAddressSeconds * 60.0f) - 10);
@@ -164,7 +164,7 @@ TEST(OverlayButtons, PrivacyAddressShowsForAFewSecondsWhenThePageCannotBeOpened)
     overlay_testing::Overlay o;
     o.tw.world.application().settings["privacy_policy_url"] = "file:///etc/passwd";
     EXPECT_TRUE(o.tap("ViewArea/Settings/ButtonPP"));
-    EXPECT_FALSE(o.at("ViewArea/Settings/Panel/Address").activeSelf());
+    EXPECT_FALSE(o.at("ViewArea/Settings/Stack/Panel/PrivacyRow/Address").activeSelf());
 }
 
 // The sound switch in the settings panel mutes everything and survives a relaunch: it is kept
@@ -181,7 +181,7 @@ TEST(OverlayButtons, SoundSwitchMutesAndIsRememberedAcrossLaunches) {
         o.tw.world.shutdown();
     };
     auto looks = [](overlay_testing::Overlay& o) {
-        return o.at("ViewArea/Settings/Panel/ButtonSound").getComponent<engine::Image>()->icon;
+        return o.at("ViewArea/Settings/Stack/Panel/Header/ButtonSound").getComponent<engine::Image>()->icon;
     };
     launch([&](overlay_testing::Overlay& o, engine::KeyValueStore& saved) {
         // A first launch plays sound.
@@ -189,7 +189,7 @@ TEST(OverlayButtons, SoundSwitchMutesAndIsRememberedAcrossLaunches) {
         EXPECT_FALSE(o.tw.world.system<engine::AudioSystem>().muted());
         EXPECT_EQ(looks(o), "sound");
         o.main->pushedSettingButton();
-        EXPECT_TRUE(o.tap("ViewArea/Settings/Panel/ButtonSound"));
+        EXPECT_TRUE(o.tap("ViewArea/Settings/Stack/Panel/Header/ButtonSound"));
         EXPECT_TRUE(o.tw.world.system<engine::AudioSystem>().muted());
         EXPECT_EQ(looks(o), "sound_off");
         o.tw.frames(1);
@@ -200,7 +200,7 @@ TEST(OverlayButtons, SoundSwitchMutesAndIsRememberedAcrossLaunches) {
         EXPECT_EQ(looks(o), "sound_off");
         // The progress keys are as they always were.
         EXPECT_EQ(saved.getInt("data_active_count", 0), 2);
-        EXPECT_TRUE(o.tap("ViewArea/Settings/Panel/ButtonSound"));
+        EXPECT_TRUE(o.tap("ViewArea/Settings/Stack/Panel/Header/ButtonSound"));
         EXPECT_FALSE(o.tw.world.system<engine::AudioSystem>().muted());
         o.tw.frames(1);
     });

@@ -17,7 +17,7 @@
 #include "engine/ui/button.h"
 #include "game/flow/fix_aspect_for_2d_camera.h"
 #include "game/flow/main_code.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace overlay_testing {
 
@@ -36,9 +36,11 @@ inline const char* kOverlayScene = R"({"objects": [
       {"name": "Settings", "active": false, "children": [
         {"name": "ButtonClose", "components": [{"class": "Image"}, {"class": "Button", "onClick": "MainCode.pushedCloseButton"}]},
         {"name": "ButtonPP", "components": [{"class": "Image"}, {"class": "Button", "onClick": "MainCode.pushedPP0Button"}]},
-        {"name": "Panel", "children": [
-          {"name": "ButtonSound", "components": [{"class": "Image", "icon": "sound"}, {"class": "Button", "onClick": "MainCode.pushedSoundButton"}]},
-          {"name": "Address", "active": false, "components": [{"class": "Text"}]}]}]}]}]},
+        {"name": "Stack", "children": [{"name": "Panel", "children": [
+          {"name": "Header", "children": [
+            {"name": "ButtonSound", "components": [{"class": "Image", "icon": "sound"}, {"class": "Button", "onClick": "MainCode.pushedSoundButton"}]}]},
+          {"name": "PrivacyRow", "children": [
+            {"name": "Address", "active": false, "components": [{"class": "Text"}]}]}]}]}]}]}]},
   {"name": "Stage", "position": [0.5, 0, 2], "children": [{"name": "text", "components": [{"class": "TextMesh"}]}]},
   {"name": "Start"},
   {"name": "Logo", "active": false, "children": [

@@ -15,7 +15,7 @@
 #include "game/flow/fix_aspect_for_2d_camera.h"
 #include "game/flow/game_code.h"
 #include "game/flow/main_code.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

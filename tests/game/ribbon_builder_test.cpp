@@ -9,7 +9,7 @@
 
 #include "engine/render/mesh_renderer.h"
 #include "game/drawing/mesh_create_code.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 using game::MeshCreateCode;
 

@@ -12,7 +12,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/flow/main_code.h"
 #include "sdk/services.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

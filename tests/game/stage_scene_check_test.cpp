@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/stages/stage_scene_check.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

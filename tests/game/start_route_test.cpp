@@ -1,19 +1,24 @@
 // The shipped start-up route: "intro" starts the ad service, whose report leads through the
 // consent scene to the launch stage, and the first stage controller resumes the saved stage. The
 // stage buttons wait for the first stage; the settings panel's row of test ads is there only in
-// debug mode.
+// debug mode; a full-screen ad over the stage takes every press.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/input/pointer_track.h"
+#include "engine/input/track_player.h"
 #include "engine/scene/settings_file.h"
 #include "engine/store/memory_store.h"
 #include "engine/ui/ui_system.h"
+#include "game/drawing/handle_ray_code.h"
+#include "game/flow/game_code.h"
 #include "game/flow/main_code.h"
+#include "game/services/max_code.h"
 #include "game_code_fixture.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 
@@ -134,6 +139,31 @@ TEST_F(StartRoute, TheStageButtonsNeitherShowNorAnswerBeforeTheFirstStage) {
     EXPECT_NEAR(r.center().y, next.y, 1.0f);
 }
 
+TEST_F(StartRoute, AFullScreenAdTakesTheStrokeThatWouldWinTheStage) {
+    std::string text, error;
+    ASSERT_TRUE(engine::ContentLibrary::readFile(STROKEFALL_TEST_DIR "/stages/stage1-win.json", text));
+    engine::PointerTrack track;
+    ASSERT_TRUE(engine::PointerTrack::parse(text, track, error)) << error;
+    ASSERT_TRUE(tw.world.loadSceneNow("intro"));
+    ASSERT_TRUE(runUntil("stage1"));
+    auto* max = tw.find("MaxCode")->getComponent<game::MaxCode>();
+    for (int i = 0; i < 300 && !max->interstitial_check(); ++i) tw.frames(1);
+    // Shown by a scene event, not from the settings panel: nothing but the ad keeps the stroke off.
+    max->interstitial_show();
+    ASSERT_TRUE(tw.find("AdMediationOverlay")->findChild("Interstitial")->activeSelf());
+    engine::TrackPlayer player(std::move(track));
+    while (!player.finished() && tw.world.sceneName() == "stage1") {
+        player.apply(tw.world);
+        tw.frames(1);
+    }
+    // Without the ad the stroke wins and the next stage has loaded by now.
+    ASSERT_EQ(tw.world.sceneName(), "stage1");
+    EXPECT_EQ(tw.find("HandleRayCode")->getComponent<game::HandleRayCode>()->count, 0);
+    auto* game = tw.find("GameCode")->getComponent<game::GameCode>();
+    EXPECT_FALSE(game->finish || game->dead);
+    EXPECT_FALSE(max->checkInterStitialDismissed());
+}
+
 TEST_F(StartRoute, TheRowOfTestAdsIsInTheSettingsPanelOnlyInDebugMode) {
     for (const char* debug : {"false", "true"}) {
         testing_support::TestWorld w;
@@ -145,7 +175,7 @@ TEST_F(StartRoute, TheRowOfTestAdsIsInTheSettingsPanelOnlyInDebugMode) {
         w.frames(1);
         w.find("MainCode")->getComponent<game::MainCode>()->pushedSettingButton();
         w.frames(1);
-        engine::Object* row = w.find("Canvas")->findChild("ViewArea/Settings/AdsDebug");
+        engine::Object* row = w.find("Canvas")->findChild("ViewArea/Settings/Stack/AdsDebug");
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->activeInHierarchy(), std::string(debug) == "true") << "debug " << debug;
     }

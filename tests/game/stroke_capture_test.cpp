@@ -6,7 +6,7 @@
 
 #include "engine/store/memory_store.h"
 #include "game/flow/main_code.h"
-#include "game/stroke_fixture.h"
+#include "tests/game/stroke_fixture.h"
 
 using game::HandleRayCode;
 using stroke_testing::StrokeStage;

@@ -8,7 +8,7 @@
 #include "game/actors/bridge_code.h"
 #include "game/drawing/handle_ray_code.h"
 #include "game/drawing/mesh_create_code.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace stroke_testing {
 

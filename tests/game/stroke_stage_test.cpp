@@ -6,7 +6,7 @@
 
 #include "engine/input/pointer_track.h"
 #include "engine/platform/headless/headless_backend.h"
-#include "game/stroke_fixture.h"
+#include "tests/game/stroke_fixture.h"
 
 using stroke_testing::StrokeStage;
 

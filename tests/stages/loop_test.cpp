@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
 

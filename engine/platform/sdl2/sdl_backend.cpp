@@ -197,15 +197,12 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
                     hiddenLater_ = false;
                     if (!asleep()) world.setPaused(false);
                     break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    world.setPaused(true);
-                    break;
+                // Focus is not visibility: a window behind another one's dialog, or a click on
+                // another window, still shows the stage going on, as a phone's does under a
+                // notification. Only a window that cannot be seen pauses.
                 case SDL_WINDOWEVENT_RESTORED:
                     minimized_ = false;
                     hiddenLater_ = false;
-                    if (!asleep()) world.setPaused(false);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
                     if (!asleep()) world.setPaused(false);
                     break;
                 default:

@@ -28,9 +28,9 @@ struct SdlWindowOptions {
 
 /// A desktop window with an OpenGL ES 3.0 context. The primary pointer comes from the left mouse
 /// button or the first finger down (mouse copies of touches are ignored, so a touch is never seen
-/// twice); minimising or losing focus pauses the world and restoring resumes it; while the
-/// window is minimised, hidden or in the background no frames run at all (the backend sleeps in
-/// the event queue); closing asks it to quit. Frames are paced to the world's target frame rate, or to the display when vertical
+/// twice); minimising or hiding the window (or the application going to the background) pauses
+/// the world and its sound, and no frames run at all until it is back (the backend sleeps in the
+/// event queue); losing focus changes nothing, the stage goes on in view; closing asks it to quit. Frames are paced to the world's target frame rate, or to the display when vertical
 /// sync is on.
 class SdlBackend : public Backend {
 public:

@@ -66,6 +66,13 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     }
 }
 
+EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void* user) {
+    // A notch is about 100 pixels, or 3 lines, of the page's own scrolling; down is toward the player.
+    const double perNotch = e->deltaMode == DOM_DELTA_PIXEL ? 100.0 : e->deltaMode == DOM_DELTA_LINE ? 3.0 : 0.3;
+    backendOf(user).wheelTurned(float(-e->deltaY / perNotch));
+    return EM_TRUE;  // the page itself never scrolls
+}
+
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
     backendOf(user).visibilityChanged(e->hidden != 0);
     return EM_FALSE;
@@ -114,6 +121,7 @@ bool WebBackend::open(World& world, std::string& error, const std::string& canva
     emscripten_set_mousedown_callback(c, this, EM_TRUE, onMouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
+    emscripten_set_wheel_callback(c, this, EM_TRUE, onWheel);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
     emscripten_set_beforeunload_callback(this, onUnload);
     fitCanvas();
@@ -211,7 +219,9 @@ double WebBackend::beginFrame(World& world) {
     world.screen().height = pixels_.y;
 
     publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_);
+    world.desktopInput().wheel = wheel_;
     wentDown_ = wentUp_ = false;
+    wheel_ = 0.0f;
     return real;
 }
 

@@ -38,6 +38,7 @@ public:
     void mouseDown(glm::vec2 css);
     void mouseMove(glm::vec2 css);
     void mouseUp(glm::vec2 css);
+    void wheelTurned(float notches) { wheel_ += notches; }
     void visibilityChanged(bool hidden);
     void pageClosing();
 
@@ -61,6 +62,7 @@ private:
     long finger_ = -1;         // the finger that is the pointer, -1 when none
     bool mouseHeld_ = false;
     glm::vec2 position_{0.0f};  // screen pixels, origin bottom left
+    float wheel_ = 0.0f;        // notches since the last frame
     bool hidden_ = false;
 };
 
