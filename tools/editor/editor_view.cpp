@@ -795,7 +795,7 @@ void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
             const vec2 size = pieceSize(k, sel->object);
             row("Size");
             y -= 24.0f;
-            auto resize = [&model, id, pos, size](vec2 s) {
+            auto resize = [&model, id, pos](vec2 s) {
                 model.resize(id, pos - glm::max(s, vec2(0.05f)) * 0.5f, pos + glm::max(s, vec2(0.05f)) * 0.5f);
             };
             text(p, r, "w", {x0 + 1, y - 14}, 12.0f, theme::faint);
