@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/content_library.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 #include "tools/editor/editor_model.h"
 #include "tools/editor/stage_files.h"
 #include "tools/editor/template_facts.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "editor_fixture.h"
-#include "support/run_program.h"
+#include "tests/support/run_program.h"
 #include "tools/editor/stage_check.h"
 #include "engine/input/track_player.h"
 #include "tools/editor/editor_session.h"

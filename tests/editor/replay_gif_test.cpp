@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "support/run_program.h"
+#include "tests/support/run_program.h"
 #include "tools/editor/replay_gif.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "engine/core/object.h"
 #include "engine/input/pointer_track.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 

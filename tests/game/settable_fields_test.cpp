@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/actors/settable_fields.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 namespace {
 
