@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
@@ -611,6 +612,8 @@ void EditorView::paintSwatch(engine::Painter& p, const PieceKind& k, const Rect&
         p.rect(c + vec2(0, -s * 0.08f), {s * 0.28f, s * 0.2f}, col, s * 0.16f);
         p.rect(c + vec2(s * 0.2f, s * 0.14f), vec2(s * 0.13f), col, s * 0.13f);
     } else if (id == "bomb") {
+        // A pale rim: a black ball on a dark card is hard to see.
+        p.rect(c + vec2(0, -s * 0.04f), vec2(s * 0.245f), alpha(vec4(0.62f, 0.66f, 0.72f, 1), a), s * 0.245f);
         p.rect(c + vec2(0, -s * 0.04f), vec2(s * 0.22f), col, s * 0.22f);
         p.rect(c + vec2(s * 0.12f, s * 0.24f), {s * 0.03f, s * 0.08f}, alpha(vec4(0.8f, 0.7f, 0.5f, 1), a), 0.0f, 0.0f, -0.5f);
         p.rect(c + vec2(s * 0.17f, s * 0.33f), vec2(s * 0.05f), alpha(theme::warn, a), s * 0.05f);
@@ -774,7 +777,11 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
     } sections[] = {{"Breakable", {"block", "slider", "spiked", "bombblock", "bridge"}},
                     {"Ground and hazards", {"ledge", "wall", "stone", "water", "trap"}},
                     {"Goals and actors", {"goal", "treasure", "chara", "armed", "bat", "bear", "bomb"}}};
-    const float cardW = (kLeft - 16 * 2 - 8) / 2, cardH = 72.0f;
+    // Cards as tall as lets every one show at once, within reason; a short window scrolls.
+    std::size_t rows = 0;
+    for (const auto& s : sections) rows += (s.kinds.size() + 1) / 2;
+    const float room = left_.size().y - 44.0f - float(std::size(sections)) * 28.0f - 12.0f;
+    const float cardW = (kLeft - 16 * 2 - 8) / 2, cardH = std::clamp(room / float(rows) - 8.0f, 56.0f, 72.0f);
     for (const auto& s : sections) {
         text(p, r, s.title, {16, y - 8}, 11.5f, theme::faint, {0.0f, 0.5f}, true);
         y -= 20.0f;
@@ -793,6 +800,8 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
         }
         y -= 8.0f;
     }
+    // No scrolling past the last card.
+    paletteScroll_ = std::min(paletteScroll_, std::max(0.0f, left_.min.y + 8.0f - (y - paletteScroll_)));
     // The hovered piece's line, beside its card over the stage.
     p.clearClip();
     if (hoverWidget_.rfind("kind:", 0) == 0 && drag_ == Drag::None)
