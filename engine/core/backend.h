@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -66,6 +67,8 @@ struct DesktopInput {
     bool ctrl = false;
     bool shift = false;
     bool alt = false;
+    /// Text typed since the last frame (UTF-8), for a tool's text field.
+    std::string text;
     /// Wheel notches turned since the last frame (positive away from the user).
     float wheel = 0.0f;
     /// The right or middle mouse button is down (panning in a tool's view).

@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -103,6 +104,21 @@ TEST_F(WindowInput, MouseWheelNotchesAddUpForOneFrame) {
     EXPECT_EQ(world.desktopInput().wheel, -3.0f);
     world.runFrame();
     EXPECT_EQ(world.desktopInput().wheel, 0.0f);
+}
+
+TEST_F(WindowInput, TypedTextAddsUpForOneFrame) {
+    // A desktop window takes text from the start (no screen keyboard to ask for).
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    for (const char* t : {"ab", "\xc3\xa9"}) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", t);
+        SDL_PushEvent(&e);
+    }
+    world.runFrame();
+    EXPECT_EQ(world.desktopInput().text, "ab\xc3\xa9");
+    world.runFrame();
+    EXPECT_EQ(world.desktopInput().text, "");
 }
 
 TEST_F(WindowInput, TapWithinOneFrameIsADownAndAnUp) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
@@ -143,6 +144,11 @@ glm::ivec2 EditorView::playSize() const {
 }
 
 bool EditorView::mayClose() {
+    // An idea being typed counts as typed.
+    if (editingIdea_) {
+        session_.model().setIdea(ideaText_);
+        editingIdea_ = false;
+    }
     if (!session_.model().dirty() || closeAsked_) return true;
     closeAsked_ = true;
     return false;
@@ -193,7 +199,8 @@ void EditorView::input(const engine::Pointer& pointer, const engine::DesktopInpu
             hoverWidget_ = it->id;
             break;
         }
-    for (const auto& k : keys.pressed) key(k);
+    if (!typeIdea(pointer, keys))
+        for (const auto& k : keys.pressed) key(k);
     if (keys.wheel != 0.0f) {
         if (pointerInCanvas_) zoom(std::pow(0.88f, keys.wheel), pointer_);
         else if (left_.contains(pointer_)) paletteScroll_ = std::max(0.0f, paletteScroll_ - keys.wheel * 40.0f);
@@ -235,6 +242,55 @@ void EditorView::input(const engine::Pointer& pointer, const engine::DesktopInpu
     }
     hoverPiece_ = pointerInCanvas_ && drag_ == Drag::None && hoverWidget_.empty() ? pick(toWorld(pointer_)) : 0;
     (void)model;
+}
+
+namespace {
+
+/// Adds TYPED to TEXT a whole character at a time, dropping control characters and malformed
+/// bytes (the file must stay valid UTF-8), up to a line's worth of bytes.
+void appendTyped(std::string& text, const std::string& typed) {
+    constexpr std::size_t kLongest = 200;
+    std::size_t pos = 0;
+    while (pos < typed.size()) {
+        const std::size_t start = pos;
+        const char32_t c = engine::Font::nextCodepoint(typed, pos);
+        const std::string_view bytes(typed.data() + start, pos - start);
+        const std::size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        const bool malformed = (c == U'?' && bytes != "?") || bytes.size() != shortest || (c >= 0xD800 && c <= 0xDFFF) ||
+                               c > 0x10FFFF;
+        if (malformed || c < 0x20 || c == 0x7F) continue;
+        if (text.size() + bytes.size() > kLongest) break;
+        text += bytes;
+    }
+}
+
+}  // namespace
+
+bool EditorView::typeIdea(const engine::Pointer& pointer, const engine::DesktopInput& keys) {
+    if (!editingIdea_) return false;
+    EditorModel& model = session_.model();
+    auto finish = [&](bool keep) {
+        if (keep) model.setIdea(ideaText_);
+        editingIdea_ = false;
+    };
+    // A press anywhere else ends the editing and keeps the text.
+    if (pointer.wentDown && hoverWidget_ != "idea") finish(true);
+    for (const auto& k : keys.pressed) {
+        if (!editingIdea_) break;
+        if (k.code == engine::key::Enter) finish(true);
+        else if (k.code == engine::key::Escape) finish(false);
+        else if (k.code == 's' && k.ctrl) {
+            finish(true);
+            session_.save();
+        } else if (k.code == engine::key::Backspace && !ideaText_.empty()) {
+            // One character back, however many bytes it takes.
+            std::size_t cut = ideaText_.size() - 1;
+            while (cut > 0 && (static_cast<unsigned char>(ideaText_[cut]) & 0xC0) == 0x80) --cut;
+            ideaText_.erase(cut);
+        }
+    }
+    if (editingIdea_) appendTyped(ideaText_, keys.text);
+    return true;
 }
 
 void EditorView::key(const engine::DesktopInput::KeyPress& keys) {
@@ -556,6 +612,8 @@ void EditorView::paintSwatch(engine::Painter& p, const PieceKind& k, const Rect&
         p.rect(c + vec2(0, -s * 0.08f), {s * 0.28f, s * 0.2f}, col, s * 0.16f);
         p.rect(c + vec2(s * 0.2f, s * 0.14f), vec2(s * 0.13f), col, s * 0.13f);
     } else if (id == "bomb") {
+        // A pale rim: a black ball on a dark card is hard to see.
+        p.rect(c + vec2(0, -s * 0.04f), vec2(s * 0.245f), alpha(vec4(0.62f, 0.66f, 0.72f, 1), a), s * 0.245f);
         p.rect(c + vec2(0, -s * 0.04f), vec2(s * 0.22f), col, s * 0.22f);
         p.rect(c + vec2(s * 0.12f, s * 0.24f), {s * 0.03f, s * 0.08f}, alpha(vec4(0.8f, 0.7f, 0.5f, 1), a), 0.0f, 0.0f, -0.5f);
         p.rect(c + vec2(s * 0.17f, s * 0.33f), vec2(s * 0.05f), alpha(theme::warn, a), s * 0.05f);
@@ -719,7 +777,11 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
     } sections[] = {{"Breakable", {"block", "slider", "spiked", "bombblock", "bridge"}},
                     {"Ground and hazards", {"ledge", "wall", "stone", "water", "trap"}},
                     {"Goals and actors", {"goal", "treasure", "chara", "armed", "bat", "bear", "bomb"}}};
-    const float cardW = (kLeft - 16 * 2 - 8) / 2, cardH = 72.0f;
+    // Cards as tall as lets every one show at once, within reason; a short window scrolls.
+    std::size_t rows = 0;
+    for (const auto& s : sections) rows += (s.kinds.size() + 1) / 2;
+    const float room = left_.size().y - 44.0f - float(std::size(sections)) * 28.0f - 12.0f;
+    const float cardW = (kLeft - 16 * 2 - 8) / 2, cardH = std::clamp(room / float(rows) - 8.0f, 56.0f, 72.0f);
     for (const auto& s : sections) {
         text(p, r, s.title, {16, y - 8}, 11.5f, theme::faint, {0.0f, 0.5f}, true);
         y -= 20.0f;
@@ -738,6 +800,8 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
         }
         y -= 8.0f;
     }
+    // No scrolling past the last card.
+    paletteScroll_ = std::min(paletteScroll_, std::max(0.0f, left_.min.y + 8.0f - (y - paletteScroll_)));
     // The hovered piece's line, beside its card over the stage.
     p.clearClip();
     if (hoverWidget_.rfind("kind:", 0) == 0 && drag_ == Drag::None)
@@ -878,11 +942,29 @@ void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
         fact("Plays as", where);
         std::size_t count = model.document().pieces().size();
         fact("Pieces", std::to_string(count));
-        if (!model.document().idea().empty()) {
-            y -= 4.0f;
-            text(p, r, "Idea", {x0, y - 10}, 12.5f, theme::dim);
-            y -= 22.0f;
-            y -= paragraph(p, r, model.document().idea(), {x0, y}, w, 12.5f, theme::text);
+        // The stage's one line on its idea, edited in place.
+        y -= 4.0f;
+        text(p, r, "Idea", {x0, y - 10}, 12.5f, theme::dim);
+        if (!editingIdea_) text(p, r, "click to edit", {x1, y - 10}, 11.0f, theme::faint, {1.0f, 0.5f});
+        y -= 22.0f;
+        {
+            const std::string shown = editingIdea_ ? ideaText_ + "|" : model.document().idea();
+            const std::string body = shown.empty() ? "What the player learns here, in one line" : shown;
+            const engine::Font* f = r.font(false);
+            // Its height: the wrapped text's, measured by painting it off to the side first.
+            engine::Painter probe;
+            const float h = std::max(34.0f, (f ? paragraph(probe, r, body, {0, 0}, w - 20, 12.5f, theme::text) : 16.0f) + 18.0f);
+            const Rect box = rectFrom({x0, y - h}, {w, h});
+            widgets_.push_back(Widget{box, "idea", [this, &model] {
+                                          if (editingIdea_) return;
+                                          editingIdea_ = true;
+                                          ideaText_ = model.document().idea();
+                                      },
+                                      true});
+            fill(p, box, editingIdea_ ? theme::card : theme::backdrop, 6.0f);
+            if (editingIdea_) outline(p, box, theme::accent, 1.5f);
+            paragraph(p, r, body, {x0 + 10, y - 9}, w - 20, 12.5f, shown.empty() ? theme::faint : theme::text);
+            y -= h;
         }
         y -= 12.0f;
         y -= paragraph(p, r,

@@ -145,6 +145,10 @@ private:
     bool dragMoved_ = false;
     int hoverPiece_ = 0;
     bool closeAsked_ = false;
+    bool editingIdea_ = false;
+    std::string ideaText_;
+    /// Takes typing into the idea's field; true when the keys were its.
+    bool typeIdea(const engine::Pointer& pointer, const engine::DesktopInput& keys);
     bool panning_ = false;
     glm::vec2 lastPan_{0.0f};
     // The status line shows whichever spoke last: the model or the session.
