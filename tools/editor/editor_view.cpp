@@ -813,7 +813,8 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
         y -= 8.0f;
     }
     // No scrolling past the last card.
-    const float overflow = std::max(0.0f, left_.min.y + 8.0f - (y - paletteScroll_));
+    // (y is 16 below the last card, past its row's gap and its section's.)
+    const float overflow = std::max(0.0f, left_.min.y + 8.0f - (y + 16.0f - paletteScroll_));
     paletteScroll_ = std::min(paletteScroll_, overflow);
     scrollBar(p, left_, paletteScroll_, overflow);
     // The hovered piece's line, beside its card over the stage.
