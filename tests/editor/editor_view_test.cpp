@@ -42,7 +42,7 @@ protected:
     }
     /// One frame of the window: layout, the mouse, the session's refresh, the picture.
     void frame(engine::Pointer p = {}, engine::DesktopInput keys = {}) {
-        view->layout({1600, 1000});
+        view->layout(size);
         view->input(p, keys);
         session->refresh();
         painter.clear();
@@ -99,6 +99,7 @@ protected:
         return found;
     }
 
+    glm::ivec2 size{1600, 1000};
     fs::path dir;
     std::unique_ptr<editor::EditorSession> session;
     std::unique_ptr<editor::EditorView> view;
@@ -234,6 +235,31 @@ TEST_F(EditorWindow, TheIdeaIsTypedInTheInspectorWithoutFiringShortcutsAndIsSave
     EXPECT_EQ(idea(), "");
     session->model().redo();
     EXPECT_EQ(idea(), "Drop bear na\xc3\xafve");
+}
+
+TEST_F(EditorWindow, AnInspectorTallerThanTheWindowScrollsAndWhatLeavesItTakesNoClicks) {
+    size = {1280, 600};  // the smallest window the editor lays out
+    const int armed = session->model().place("armed", {0.0f, 0.0f});
+    frame();
+    // The armed character's Delete sits across the panel's foot: the part below it is the
+    // status line's, and takes no click.
+    const glm::vec2 cut = view->buttonCenter("delete");
+    ASSERT_GT(cut.y, 30.0f);
+    ASSERT_LT(cut.y, 50.0f) << "Delete is no longer cut by the panel's foot; make the window shorter";
+    click({cut.x, 27.0f});
+    ASSERT_NE(session->model().document().piece(armed), nullptr);
+    // The wheel over the panel scrolls it to its end, and no further; then Delete is whole.
+    engine::Pointer over;
+    over.position = {1100.0f, 300.0f};
+    engine::DesktopInput wheel;
+    wheel.wheel = -1.0f;
+    for (int i = 0; i < 20; ++i) frame(over, wheel);
+    frame(over);
+    const glm::vec2 whole = view->buttonCenter("delete");
+    EXPECT_GT(whole.y, 50.0f);
+    EXPECT_LT(whole.y, 300.0f);
+    click(whole);
+    EXPECT_EQ(session->model().document().piece(armed), nullptr);
 }
 
 }  // namespace

@@ -511,9 +511,21 @@ float EditorView::paragraph(engine::Painter& p, engine::RenderSystem& r, const s
     return lh * float(lines.size());
 }
 
+void EditorView::scrollBar(engine::Painter& p, const Rect& panel, float scroll, float overflow) {
+    if (overflow <= 0.0f) return;
+    const float span = panel.size().y, shown = span / (span + overflow);
+    const float top = panel.max.y - (span - span * shown) * (scroll / overflow);
+    fill(p, Rect{{panel.max.x - 7, top - span * shown + 4}, {panel.max.x - 4, top - 4}}, alpha(theme::dim, 0.5f), 1.5f);
+}
+
+Rect EditorView::clipped(const Rect& rect) const {
+    if (widgetClip_.size().x <= 0.0f) return rect;
+    return Rect{glm::max(rect.min, widgetClip_.min), glm::min(rect.max, widgetClip_.max)};
+}
+
 Rect EditorView::button(engine::Painter& p, engine::RenderSystem& r, const Rect& rect, const std::string& label,
                         const std::string& id, std::function<void()> click, int style, bool enabled, const char* icon) {
-    widgets_.push_back(Widget{rect, id, std::move(click), enabled});
+    widgets_.push_back(Widget{clipped(rect), id, std::move(click), enabled});
     const bool hot = enabled && hovered(id);
     const bool down = hot && pressedWidget_ == id;
     vec4 bg = hot ? theme::cardHover : theme::card, fg = theme::text;
@@ -801,7 +813,10 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
         y -= 8.0f;
     }
     // No scrolling past the last card.
-    paletteScroll_ = std::min(paletteScroll_, std::max(0.0f, left_.min.y + 8.0f - (y - paletteScroll_)));
+    // (y is 16 below the last card, past its row's gap and its section's.)
+    const float overflow = std::max(0.0f, left_.min.y + 8.0f - (y + 16.0f - paletteScroll_));
+    paletteScroll_ = std::min(paletteScroll_, overflow);
+    scrollBar(p, left_, paletteScroll_, overflow);
     // The hovered piece's line, beside its card over the stage.
     p.clearClip();
     if (hoverWidget_.rfind("kind:", 0) == 0 && drag_ == Drag::None)
@@ -821,8 +836,13 @@ void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
     fill(p, right_, theme::panel);
     fill(p, Rect{right_.min, {right_.min.x + 1, right_.max.y}}, theme::line);
     const float x0 = right_.min.x + 18, x1 = right_.max.x - 18, w = x1 - x0;
-    float y = right_.max.y - 18.0f;
     const Piece* sel = model.selectedPiece();
+    // Another piece's inspector starts at its top.
+    if (model.selected() != inspected_) inspectorScroll_ = 0.0f;
+    inspected_ = model.selected();
+    p.setClip(right_.min, right_.max);
+    widgetClip_ = right_;
+    float y = right_.max.y - 18.0f + inspectorScroll_;
     auto row = [&](const std::string& label) {
         text(p, r, label, {x0, y - 14}, 13.0f, theme::dim);
     };
@@ -955,7 +975,7 @@ void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
             engine::Painter probe;
             const float h = std::max(34.0f, (f ? paragraph(probe, r, body, {0, 0}, w - 20, 12.5f, theme::text) : 16.0f) + 18.0f);
             const Rect box = rectFrom({x0, y - h}, {w, h});
-            widgets_.push_back(Widget{box, "idea", [this, &model] {
+            widgets_.push_back(Widget{clipped(box), "idea", [this, &model] {
                                           if (editingIdea_) return;
                                           editingIdea_ = true;
                                           ideaText_ = model.document().idea();
@@ -975,10 +995,16 @@ void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
              12.0f;
     }
     fill(p, Rect{{x0, y}, {x1, y + 1}}, theme::line);
-    paintCheck(p, r, y - 12.0f);
+    const float bottom = paintCheck(p, r, y - 12.0f) - inspectorScroll_;
+    // Taller than the panel: the wheel scrolls it, as far as its end, and a bar shows where.
+    const float overflow = std::max(0.0f, right_.min.y + 16.0f - bottom);
+    inspectorScroll_ = std::min(inspectorScroll_, overflow);
+    scrollBar(p, right_, inspectorScroll_, overflow);
+    widgetClip_ = Rect{};
+    p.clearClip();
 }
 
-void EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float top) {
+float EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float top) {
     const float x0 = right_.min.x + 18, x1 = right_.max.x - 18, w = x1 - x0;
     float y = top;
     text(p, r, "Check", {x0, y - 10}, 15.0f, theme::text, {0.0f, 0.5f}, true);
@@ -989,19 +1015,19 @@ void EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float t
     if (rep.revision < 0) {
         y -= paragraph(p, r, "Check runs the content check on the stage as edited and lets the solver look for a winning stroke.",
                        {x0, y}, w, 12.0f, theme::dim);
-        return;
+        return y;
     }
     if (!rep.faults.empty()) {
         text(p, r, std::to_string(rep.faults.size()) + (rep.faults.size() == 1 ? " fault" : " faults"), {x0, y - 9}, 13.0f,
              theme::bad, {0.0f, 0.5f}, true);
         y -= 22.0f;
-        for (std::size_t i = 0; i < rep.faults.size() && y > right_.min.y + 30; ++i) {
+        for (std::size_t i = 0; i < rep.faults.size(); ++i) {
             std::string f = rep.faults[i];
             const std::string file = "scenes/" + session_.scene() + ".json: ";
             if (f.rfind(file, 0) == 0) f = f.substr(file.size());
             y -= paragraph(p, r, f, {x0 + 10, y}, w - 10, 12.0f, theme::text) + 6.0f;
         }
-        return;
+        return y;
     }
     text(p, r, "Content: no faults", {x0, y - 9}, 13.0f, theme::play, {0.0f, 0.5f}, true);
     y -= 26.0f;
@@ -1015,12 +1041,12 @@ void EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float t
         fill(p, bar, theme::backdrop, 4.0f);
         const float share = pr.phases > 0 ? std::clamp(float(pr.phase) / float(pr.phases), 0.05f, 1.0f) : 0.05f;
         fill(p, rectFrom(bar.min, {w * share, 8}), theme::accent, 4.0f);
-        return;
+        return y;
     }
     const tools::StageAssessment& a = rep.assessment;
     if (!a.error.empty()) {
         y -= paragraph(p, r, "The solver could not judge it: " + a.error, {x0, y}, w, 12.5f, theme::warn);
-        return;
+        return y;
     }
     if (!a.solved) {
         text(p, r, "Unsolved: no winning stroke found", {x0, y - 9}, 13.0f, theme::bad, {0.0f, 0.5f}, true);
@@ -1040,6 +1066,7 @@ void EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float t
     std::snprintf(buf, sizeof buf, "Random strokes through the pieces win %d of %d (%.0f %%).", a.randomWins, a.randomPlays,
                   100.0 * a.winRate());
     y -= paragraph(p, r, buf, {x0, y}, w, 12.5f, theme::dim);
+    return y;
 }
 
 void EditorView::paintStatus(engine::Painter& p, engine::RenderSystem& r) {
