@@ -200,11 +200,22 @@ TEST_F(EditorWindow, TheIdeaIsTypedInTheInspectorWithoutFiringShortcutsAndIsSave
     EXPECT_NE(session->model().document().piece(block), nullptr);
     EXPECT_EQ(session->model().document().pieces().size(), 1u);
 
+    // The caret steps over whole characters; Delete takes the one after it.
+    click(view->buttonCenter("idea"));
+    type("", {engine::key::Left, engine::key::Left, engine::key::Left, engine::key::Delete});
+    type("i");
+    type("", {engine::key::Home, engine::key::Delete});
+    type("D", {'d'});
+    type("", {engine::key::End, engine::key::Left, engine::key::Backspace});
+    type("v", {'v'});
+    type("", {engine::key::Enter});
+    EXPECT_EQ(idea(), "Drop bear naive");
+
     // Escape leaves it as it was; a click elsewhere keeps what was typed.
     click(view->buttonCenter("idea"));
     type("!!", {'1', '1'});
     type("", {engine::key::Escape});
-    EXPECT_EQ(idea(), "Drop bear na\xc3\xafve");
+    EXPECT_EQ(idea(), "Drop bear naive");
     click(view->buttonCenter("idea"));
     type("", {engine::key::Backspace, engine::key::Backspace, engine::key::Backspace, engine::key::Backspace,
               engine::key::Backspace, engine::key::Backspace});
@@ -230,6 +241,8 @@ TEST_F(EditorWindow, TheIdeaIsTypedInTheInspectorWithoutFiringShortcutsAndIsSave
     // Each ending is one step back.
     session->model().undo();
     EXPECT_EQ(idea(), "Drop bear");
+    session->model().undo();
+    EXPECT_EQ(idea(), "Drop bear naive");
     session->model().undo();
     session->model().undo();
     EXPECT_EQ(idea(), "");
