@@ -151,7 +151,7 @@ TEST_F(EditorWindow, KeysNudgeDeleteAndUndo) {
     const int id = session->model().place("block", {0.0f, 0.0f});
     auto keys = [&](std::vector<int> codes, bool ctrl = false, bool shift = false) {
         engine::DesktopInput k;
-        for (int c : codes) k.pressed.push_back({c, ctrl, shift, false});
+        for (int c : codes) k.pressed.push_back({c, ctrl, shift, false, 0});
         frame({}, k);
     };
     keys({engine::key::Right, engine::key::Right, engine::key::Up});
@@ -180,7 +180,7 @@ TEST_F(EditorWindow, TheIdeaIsTypedInTheInspectorWithoutFiringShortcutsAndIsSave
     // What a key gives: its press (the shortcuts') and, for a printable one, its text.
     auto type = [&](const std::string& text, std::vector<int> codes = {}, bool ctrl = false) {
         engine::DesktopInput k;
-        for (int c : codes) k.pressed.push_back({c, ctrl, false, false});
+        for (int c : codes) k.pressed.push_back({c, ctrl, false, false, 0});
         k.text = text;
         frame({}, k);
     };
@@ -248,6 +248,15 @@ TEST_F(EditorWindow, TheIdeaIsTypedInTheInspectorWithoutFiringShortcutsAndIsSave
     EXPECT_EQ(idea(), "");
     session->model().redo();
     EXPECT_EQ(idea(), "Drop bear na\xc3\xafve");
+
+    // Text and keys of one frame count in the order they came: "x", "y", Left, Backspace.
+    click(view->buttonCenter("idea"));
+    engine::DesktopInput fast;
+    fast.text = "xy";
+    fast.pressed = {{'x', false, false, false, 0}, {'y', false, false, false, 1}, {engine::key::Left, false, false, false, 2},
+                    {engine::key::Backspace, false, false, false, 2}, {engine::key::Enter, false, false, false, 2}};
+    frame({}, fast);
+    EXPECT_EQ(idea(), "Drop bear na\xc3\xafvey");
 }
 
 TEST_F(EditorWindow, AnInspectorTallerThanTheWindowScrollsAndWhatLeavesItTakesNoClicks) {

@@ -289,10 +289,19 @@ bool EditorView::typeIdea(const engine::Pointer& pointer, const engine::DesktopI
         if (keep) model.setIdea(ideaText_);
         editingIdea_ = false;
     };
+    // The frame's text goes in where it was typed among the keys.
+    std::size_t typed = 0;
+    auto typeUpTo = [&](std::size_t end) {
+        end = std::min(end, keys.text.size());
+        if (end <= typed) return;
+        insertTyped(ideaText_, ideaCaret_, keys.text.substr(typed, end - typed));
+        typed = end;
+    };
     // A press anywhere else ends the editing and keeps the text.
     if (pointer.wentDown && hoverWidget_ != "idea") finish(true);
     for (const auto& k : keys.pressed) {
         if (!editingIdea_) break;
+        typeUpTo(k.textBefore);
         if (k.code == engine::key::Enter) finish(true);
         else if (k.code == engine::key::Escape) finish(false);
         else if (k.code == 's' && k.ctrl) {
@@ -313,7 +322,7 @@ bool EditorView::typeIdea(const engine::Pointer& pointer, const engine::DesktopI
             ideaCaret_ = ideaText_.size();
         }
     }
-    if (editingIdea_) insertTyped(ideaText_, ideaCaret_, keys.text);
+    if (editingIdea_) typeUpTo(keys.text.size());
     return true;
 }
 
