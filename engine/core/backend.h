@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct DesktopInput {
         bool ctrl = false;
         bool shift = false;
         bool alt = false;
+        /// How many bytes of `text` were typed before this key went down (keeps the two in order).
+        std::size_t textBefore = 0;
     };
     /// Keys pressed since the last frame, in order, auto-repeats included.
     std::vector<KeyPress> pressed;

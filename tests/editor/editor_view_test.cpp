@@ -151,7 +151,7 @@ TEST_F(EditorWindow, KeysNudgeDeleteAndUndo) {
     const int id = session->model().place("block", {0.0f, 0.0f});
     auto keys = [&](std::vector<int> codes, bool ctrl = false, bool shift = false) {
         engine::DesktopInput k;
-        for (int c : codes) k.pressed.push_back({c, ctrl, shift, false});
+        for (int c : codes) k.pressed.push_back({c, ctrl, shift, false, 0});
         frame({}, k);
     };
     keys({engine::key::Right, engine::key::Right, engine::key::Up});
@@ -180,7 +180,7 @@ TEST_F(EditorWindow, TheIdeaIsTypedInTheInspectorWithoutFiringShortcutsAndIsSave
     // What a key gives: its press (the shortcuts') and, for a printable one, its text.
     auto type = [&](const std::string& text, std::vector<int> codes = {}, bool ctrl = false) {
         engine::DesktopInput k;
-        for (int c : codes) k.pressed.push_back({c, ctrl, false, false});
+        for (int c : codes) k.pressed.push_back({c, ctrl, false, false, 0});
         k.text = text;
         frame({}, k);
     };
@@ -200,11 +200,22 @@ TEST_F(EditorWindow, TheIdeaIsTypedInTheInspectorWithoutFiringShortcutsAndIsSave
     EXPECT_NE(session->model().document().piece(block), nullptr);
     EXPECT_EQ(session->model().document().pieces().size(), 1u);
 
+    // The caret steps over whole characters; Delete takes the one after it.
+    click(view->buttonCenter("idea"));
+    type("", {engine::key::Left, engine::key::Left, engine::key::Left, engine::key::Delete});
+    type("i");
+    type("", {engine::key::Home, engine::key::Delete});
+    type("D", {'d'});
+    type("", {engine::key::End, engine::key::Left, engine::key::Backspace});
+    type("v", {'v'});
+    type("", {engine::key::Enter});
+    EXPECT_EQ(idea(), "Drop bear naive");
+
     // Escape leaves it as it was; a click elsewhere keeps what was typed.
     click(view->buttonCenter("idea"));
     type("!!", {'1', '1'});
     type("", {engine::key::Escape});
-    EXPECT_EQ(idea(), "Drop bear na\xc3\xafve");
+    EXPECT_EQ(idea(), "Drop bear naive");
     click(view->buttonCenter("idea"));
     type("", {engine::key::Backspace, engine::key::Backspace, engine::key::Backspace, engine::key::Backspace,
               engine::key::Backspace, engine::key::Backspace});
@@ -231,10 +242,21 @@ TEST_F(EditorWindow, TheIdeaIsTypedInTheInspectorWithoutFiringShortcutsAndIsSave
     session->model().undo();
     EXPECT_EQ(idea(), "Drop bear");
     session->model().undo();
+    EXPECT_EQ(idea(), "Drop bear naive");
+    session->model().undo();
     session->model().undo();
     EXPECT_EQ(idea(), "");
     session->model().redo();
     EXPECT_EQ(idea(), "Drop bear na\xc3\xafve");
+
+    // Text and keys of one frame count in the order they came: "x", "y", Left, Backspace.
+    click(view->buttonCenter("idea"));
+    engine::DesktopInput fast;
+    fast.text = "xy";
+    fast.pressed = {{'x', false, false, false, 0}, {'y', false, false, false, 1}, {engine::key::Left, false, false, false, 2},
+                    {engine::key::Backspace, false, false, false, 2}, {engine::key::Enter, false, false, false, 2}};
+    frame({}, fast);
+    EXPECT_EQ(idea(), "Drop bear na\xc3\xafvey");
 }
 
 TEST_F(EditorWindow, AnInspectorTallerThanTheWindowScrollsAndWhatLeavesItTakesNoClicks) {

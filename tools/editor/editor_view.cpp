@@ -246,9 +246,9 @@ void EditorView::input(const engine::Pointer& pointer, const engine::DesktopInpu
 
 namespace {
 
-/// Adds TYPED to TEXT a whole character at a time, dropping control characters and malformed
-/// bytes (the file must stay valid UTF-8), up to a line's worth of bytes.
-void appendTyped(std::string& text, const std::string& typed) {
+/// Puts TYPED into TEXT at byte CARET (moved past it) a whole character at a time, dropping
+/// control characters and malformed bytes (the file must stay valid UTF-8), up to a line's worth.
+void insertTyped(std::string& text, std::size_t& caret, const std::string& typed) {
     constexpr std::size_t kLongest = 200;
     std::size_t pos = 0;
     while (pos < typed.size()) {
@@ -260,8 +260,24 @@ void appendTyped(std::string& text, const std::string& typed) {
                                c > 0x10FFFF;
         if (malformed || c < 0x20 || c == 0x7F) continue;
         if (text.size() + bytes.size() > kLongest) break;
-        text += bytes;
+        text.insert(caret, bytes);
+        caret += bytes.size();
     }
+}
+
+/// The byte where the character before (BACK) or after POS in UTF-8 TEXT begins.
+std::size_t stepChar(const std::string& text, std::size_t pos, bool back) {
+    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    if (back) {
+        if (pos == 0) return 0;
+        do --pos;
+        while (pos > 0 && continuation(pos));
+        return pos;
+    }
+    if (pos >= text.size()) return text.size();
+    do ++pos;
+    while (pos < text.size() && continuation(pos));
+    return pos;
 }
 
 }  // namespace
@@ -273,23 +289,40 @@ bool EditorView::typeIdea(const engine::Pointer& pointer, const engine::DesktopI
         if (keep) model.setIdea(ideaText_);
         editingIdea_ = false;
     };
+    // The frame's text goes in where it was typed among the keys.
+    std::size_t typed = 0;
+    auto typeUpTo = [&](std::size_t end) {
+        end = std::min(end, keys.text.size());
+        if (end <= typed) return;
+        insertTyped(ideaText_, ideaCaret_, keys.text.substr(typed, end - typed));
+        typed = end;
+    };
     // A press anywhere else ends the editing and keeps the text.
     if (pointer.wentDown && hoverWidget_ != "idea") finish(true);
     for (const auto& k : keys.pressed) {
         if (!editingIdea_) break;
+        typeUpTo(k.textBefore);
         if (k.code == engine::key::Enter) finish(true);
         else if (k.code == engine::key::Escape) finish(false);
         else if (k.code == 's' && k.ctrl) {
             finish(true);
             session_.save();
-        } else if (k.code == engine::key::Backspace && !ideaText_.empty()) {
-            // One character back, however many bytes it takes.
-            std::size_t cut = ideaText_.size() - 1;
-            while (cut > 0 && (static_cast<unsigned char>(ideaText_[cut]) & 0xC0) == 0x80) --cut;
-            ideaText_.erase(cut);
+        } else if (k.code == engine::key::Backspace) {
+            // One character, however many bytes it takes.
+            const std::size_t from = stepChar(ideaText_, ideaCaret_, true);
+            ideaText_.erase(from, ideaCaret_ - from);
+            ideaCaret_ = from;
+        } else if (k.code == engine::key::Delete) {
+            ideaText_.erase(ideaCaret_, stepChar(ideaText_, ideaCaret_, false) - ideaCaret_);
+        } else if (k.code == engine::key::Left || k.code == engine::key::Right) {
+            ideaCaret_ = stepChar(ideaText_, ideaCaret_, k.code == engine::key::Left);
+        } else if (k.code == engine::key::Home || k.code == engine::key::Up) {
+            ideaCaret_ = 0;
+        } else if (k.code == engine::key::End || k.code == engine::key::Down) {
+            ideaCaret_ = ideaText_.size();
         }
     }
-    if (editingIdea_) appendTyped(ideaText_, keys.text);
+    if (editingIdea_) typeUpTo(keys.text.size());
     return true;
 }
 
@@ -968,7 +1001,8 @@ void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
         if (!editingIdea_) text(p, r, "click to edit", {x1, y - 10}, 11.0f, theme::faint, {1.0f, 0.5f});
         y -= 22.0f;
         {
-            const std::string shown = editingIdea_ ? ideaText_ + "|" : model.document().idea();
+            const std::string shown =
+                editingIdea_ ? ideaText_.substr(0, ideaCaret_) + "|" + ideaText_.substr(ideaCaret_) : model.document().idea();
             const std::string body = shown.empty() ? "What the player learns here, in one line" : shown;
             const engine::Font* f = r.font(false);
             // Its height: the wrapped text's, measured by painting it off to the side first.
@@ -979,6 +1013,7 @@ void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
                                           if (editingIdea_) return;
                                           editingIdea_ = true;
                                           ideaText_ = model.document().idea();
+                                          ideaCaret_ = ideaText_.size();
                                       },
                                       true});
             fill(p, box, editingIdea_ ? theme::card : theme::backdrop, 6.0f);

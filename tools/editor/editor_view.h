@@ -154,6 +154,7 @@ private:
     bool closeAsked_ = false;
     bool editingIdea_ = false;
     std::string ideaText_;
+    std::size_t ideaCaret_ = 0;  ///< a byte of ideaText_ at a character's start
     /// Takes typing into the idea's field; true when the keys were its.
     bool typeIdea(const engine::Pointer& pointer, const engine::DesktopInput& keys);
     bool panning_ = false;

@@ -212,8 +212,8 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
         case SDL_KEYDOWN:
             if (int code = keyCode(e.key.keysym.sym)) {
                 const Uint16 mod = e.key.keysym.mod;
-                world.desktopInput().pressed.push_back(
-                    {code, (mod & (KMOD_CTRL | KMOD_GUI)) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0});
+                world.desktopInput().pressed.push_back({code, (mod & (KMOD_CTRL | KMOD_GUI)) != 0, (mod & KMOD_SHIFT) != 0,
+                                                        (mod & KMOD_ALT) != 0, world.desktopInput().text.size()});
             }
             break;
         case SDL_TEXTINPUT:
