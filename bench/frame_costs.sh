@@ -16,7 +16,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 stages=("$@")
 if [ ${#stages[@]} -eq 0 ]; then
-  mapfile -t stages < <(ls tests/stages/stage*-win.json | sed 's/.*stage\([0-9]*\)-win.json/\1/' | sort -n)
+  # The stages' own winning tracks (stageN-win.json), not the other plays kept beside them.
+  mapfile -t stages < <(ls tests/stages/ | sed -n 's/^stage\([0-9][0-9]*\)-win\.json$/\1/p' | sort -n)
 fi
 for s in "${stages[@]}"; do
   rm -rf "$out/run"
@@ -24,7 +25,7 @@ for s in "${stages[@]}"; do
   # One profile part per frame: each part runs from one frame's start to the next one's.
   valgrind --tool=callgrind --dump-before='engine::World::runFrame()' --compress-strings=no --compress-pos=no \
     --callgrind-out-file="$out/run/cg" "$bin" --replay "tests/stages/stage$s-win.json" --data-dir "$out/run/data" \
-    >/dev/null 2>&1
+    >/dev/null 2>"$out/err" || { echo "stage $s: the replay failed:" >&2; tail -5 "$out/err" >&2; exit 1; }
   python3 - "$s" "$out/run" <<'PY'
 import glob, sys
 
@@ -76,4 +77,12 @@ print("stage %2s  stage: steady %.2f  with loads %.2f  |  replay: frames %6.1fM 
       "steady %.2f  with loads %.2f" % (stage, ratio(stage_frames, False), ratio(stage_frames, True),
                                        f / 1e6, st / 1e6, ld / 1e6, (f - ld) / st, f / st))
 PY
-done
+done | tee "$out/lines"
+# The goals are medians over the stages.
+awk '{ steady[NR] = $5; loads[NR] = $8 }
+     function median(a, n,   i, j, t) {
+       for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+       return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+     }
+     END { if (NR > 1) printf "median over %d stages  stage: steady %.2f  with loads %.2f\n", NR, median(steady, NR), median(loads, NR) }' \
+  "$out/lines"

@@ -33,10 +33,12 @@ display=()
 [ -z "${DISPLAY:-}" ] && display=(xvfb-run -a -s "-screen 0 1280x1280x24")
 # Everything but the window tests.
 run_suite -LE window
-# The window tests keep Mesa's GL libraries loaded to the end: unloaded before the leak check,
-# what they hold would be reported as leaks with no name to suppress them by.
+# The window tests keep the GL libraries loaded to the end (the game opens them through the window
+# and SDL closes them when it quits): unloaded before the leak check, what they hold would be
+# reported as leaks with no name to suppress them by.
 gl=()
-for lib in /usr/lib/*/libGLX_mesa.so.0 /usr/lib/*/dri/swrast_dri.so; do
+for lib in /usr/lib/*/libGLX_mesa.so.0 /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGL.so.1 \
+  /usr/lib/*/libGLX.so.0 /usr/lib/*/libGLdispatch.so.0 /usr/lib/*/libEGL.so.1; do
   [ -e "$lib" ] && gl+=("$lib")
 done
 "${display[@]}" env LD_PRELOAD="${gl[*]}" bash -c "$(declare -f run_suite); run_suite -L window"

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -59,6 +61,8 @@ struct DesktopInput {
         bool ctrl = false;
         bool shift = false;
         bool alt = false;
+        /// How many bytes of `text` were typed before this key went down (keeps the two in order).
+        std::size_t textBefore = 0;
     };
     /// Keys pressed since the last frame, in order, auto-repeats included.
     std::vector<KeyPress> pressed;
@@ -66,6 +70,8 @@ struct DesktopInput {
     bool ctrl = false;
     bool shift = false;
     bool alt = false;
+    /// Text typed since the last frame (UTF-8), for a tool's text field.
+    std::string text;
     /// Wheel notches turned since the last frame (positive away from the user).
     float wheel = 0.0f;
     /// The right or middle mouse button is down (panning in a tool's view).

@@ -65,7 +65,7 @@ void Transform::holdValue(std::uint8_t bit) const {
     }
 }
 
-glm::mat4 Transform::localMatrix() const {
+const glm::mat4& Transform::cachedLocalMatrix() const {
     if (!localValid_) {
         // Translation * rotation * scale, written out.
         const glm::mat3 r = glm::mat3_cast(localRotation_);
@@ -76,10 +76,11 @@ glm::mat4 Transform::localMatrix() const {
     return local_;
 }
 
-glm::mat4 Transform::localToWorld() const {
+const glm::mat4& Transform::worldMatrix() const {
     if (!(valid_ & kToWorld)) {
         Object* parent = owner_.parent();
-        toWorld_ = parent ? parent->transform().localToWorld() * localMatrix() : localMatrix();
+        if (parent) toWorld_ = parent->transform().worldMatrix() * cachedLocalMatrix();
+        else toWorld_ = cachedLocalMatrix();
         holdValue(kToWorld);
     }
     return toWorld_;
@@ -123,12 +124,12 @@ glm::vec3 Transform::lossyScale() const {
 }
 
 glm::vec3 Transform::transformPoint(const glm::vec3& p) const {
-    return glm::vec3(localToWorld() * glm::vec4(p, 1.0f));
+    return glm::vec3(worldMatrix() * glm::vec4(p, 1.0f));
 }
 
 glm::vec3 Transform::inverseTransformPoint(const glm::vec3& p) const {
     if (!(valid_ & kFromWorld)) {
-        fromWorld_ = glm::inverse(localToWorld());
+        fromWorld_ = glm::inverse(worldMatrix());
         holdValue(kFromWorld);
     }
     return glm::vec3(fromWorld_ * glm::vec4(p, 1.0f));

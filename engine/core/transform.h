@@ -39,8 +39,8 @@ public:
     glm::vec3 lossyScale() const;
 
     /// Matrix from this object's space to world space.
-    glm::mat4 localToWorld() const;
-    glm::mat4 localMatrix() const;
+    glm::mat4 localToWorld() const { return worldMatrix(); }
+    glm::mat4 localMatrix() const { return cachedLocalMatrix(); }
     glm::vec3 transformPoint(const glm::vec3& p) const;
     glm::vec3 inverseTransformPoint(const glm::vec3& p) const;
 
@@ -61,6 +61,9 @@ private:
     void invalidateWorld();
     // Records that this object now holds a world value, so an edit above it must reach it.
     void holdValue(std::uint8_t bit) const;
+    // The cached matrices themselves, for this class's own products (no copies on the way).
+    const glm::mat4& worldMatrix() const;
+    const glm::mat4& cachedLocalMatrix() const;
 
     Object& owner_;
     glm::vec3 localPosition_{0.0f};

@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/core/behaviour.h"
@@ -17,6 +18,11 @@ World::~World() {
     roots_.clear();
     behaviours_.clear();
     systems_.clear();
+}
+
+std::size_t World::nextSystemSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 // --- frame ---------------------------------------------------------------------------------

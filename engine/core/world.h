@@ -3,8 +3,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -112,18 +110,19 @@ public:
     /// The world's system of type T, created on first use.
     template <class T>
     T& system() {
-        auto it = systemIndex_.find(std::type_index(typeid(T)));
-        if (it != systemIndex_.end()) return static_cast<T&>(*it->second);
+        const std::size_t slot = systemSlot<T>();
+        if (slot < systemSlots_.size() && systemSlots_[slot]) return static_cast<T&>(*systemSlots_[slot]);
         auto s = std::make_unique<T>(*this);
         T& ref = *s;
-        systemIndex_.emplace(std::type_index(typeid(T)), s.get());
+        if (slot >= systemSlots_.size()) systemSlots_.resize(slot + 1, nullptr);
+        systemSlots_[slot] = s.get();
         systems_.push_back(std::move(s));
         return ref;
     }
     template <class T>
     T* findSystem() const {
-        auto it = systemIndex_.find(std::type_index(typeid(T)));
-        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+        const std::size_t slot = systemSlot<T>();
+        return slot < systemSlots_.size() ? static_cast<T*>(systemSlots_[slot]) : nullptr;
     }
 
     /// Pause (true) or resume (false) from the platform: behaviours hear of it, the store commits
@@ -181,7 +180,14 @@ private:
     bool behavioursDirty_ = false;
 
     std::vector<std::unique_ptr<System>> systems_;
-    std::unordered_map<std::type_index, System*> systemIndex_;
+    // Systems by their type's slot: asked for many times a frame, so a look-up is an index.
+    template <class T>
+    static std::size_t systemSlot() {
+        static const std::size_t slot = nextSystemSlot();
+        return slot;
+    }
+    static std::size_t nextSystemSlot();
+    std::vector<System*> systemSlots_;
 
     std::string sceneName_;
     std::string pendingScene_;

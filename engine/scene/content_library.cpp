@@ -38,23 +38,27 @@ public:
         return lib_.templateNamed(name, error);
     }
 
+    bool fail(const JsonAt& at, const std::string& why) {
+        error_ = file_ + ": " + at.text() + ": " + why;
+        return false;
+    }
     bool fail(const std::string& at, const std::string& why) {
         error_ = file_ + ": " + at + ": " + why;
         return false;
     }
     const std::string& error() const { return error_; }
 
-    std::unique_ptr<Object> object(const json& j, const std::string& at);
+    std::unique_ptr<Object> object(const json& j, const JsonAt& at);
     /// Adds J to the already built object O: its children join O's, its components tune O's
     /// components of the same class (or join them), and its pose and flags replace O's.
-    bool extend(Object& o, const json& j, const std::string& at);
+    bool extend(Object& o, const json& j, const JsonAt& at);
     bool resolve(const std::vector<std::unique_ptr<Object>>& roots);
 
 private:
-    bool knownKeys(const json& j, const std::string& at);
-    bool fill(Object& o, const json& j, const std::string& at, bool overrideExisting);
-    bool components(Object& o, const json& list, const std::string& at, bool overrideExisting);
-    bool transform(Object& o, const json& j, const std::string& at);
+    bool knownKeys(const json& j, const JsonAt& at);
+    bool fill(Object& o, const json& j, const JsonAt& at, bool overrideExisting);
+    bool components(Object& o, const json& list, const JsonAt& at, bool overrideExisting);
+    bool transform(Object& o, const json& j, const JsonAt& at);
 
     World& world_;
     ContentLibrary& lib_;
@@ -93,18 +97,18 @@ bool readRotation(const json& j, glm::quat& out, std::string& err) {
     return true;
 }
 
-bool Builder::transform(Object& o, const json& j, const std::string& at) {
+bool Builder::transform(Object& o, const json& j, const JsonAt& at) {
     Transform& t = o.transform();
     std::string why;
     if (auto it = j.find("position"); it != j.end()) {
         glm::vec3 p;
-        if (!readVec(*it, &p.x, 3, why)) return fail(at + ".position", why.empty() ? "expected [x, y, z]" : why);
+        if (!readVec(*it, &p.x, 3, why)) return fail(at.member("position"), why.empty() ? "expected [x, y, z]" : why);
         t.setLocalPosition(p);
     }
     if (auto it = j.find("rotation"); it != j.end()) {
         glm::quat q;
         if (!readRotation(*it, q, why))
-            return fail(at + ".rotation",
+            return fail(at.member("rotation"),
                         why.empty() ? "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]" : why);
         t.setLocalRotation(q);
     }
@@ -112,51 +116,51 @@ bool Builder::transform(Object& o, const json& j, const std::string& at) {
         glm::vec3 s;
         if (it->is_number()) {
             float u = 0.0f;
-            if (!readContentNumber(*it, u, why)) return fail(at + ".scale", why);
+            if (!readContentNumber(*it, u, why)) return fail(at.member("scale"), why);
             s = glm::vec3(u);
         } else if (!readVec(*it, &s.x, 3, why)) {
-            return fail(at + ".scale", why.empty() ? "expected a number or [x, y, z]" : why);
+            return fail(at.member("scale"), why.empty() ? "expected a number or [x, y, z]" : why);
         }
         t.setLocalScale(s);
     }
     return true;
 }
 
-bool Builder::knownKeys(const json& j, const std::string& at) {
+bool Builder::knownKeys(const json& j, const JsonAt& at) {
     if (!j.is_object()) return fail(at, "expected an object");
     static const char* known[] = {"name", "active", "layer", "position", "rotation", "scale",
                                   "components", "children", "template"};
     for (auto& [key, value] : j.items()) {
         bool ok = false;
         for (const char* k : known) ok = ok || key == k;
-        if (!ok) return fail(at + "." + key, "unknown key");
+        if (!ok) return fail(at.member(key), "unknown key");
     }
     return true;
 }
 
-std::unique_ptr<Object> Builder::object(const json& j, const std::string& at) {
+std::unique_ptr<Object> Builder::object(const json& j, const JsonAt& at) {
     if (!knownKeys(j, at)) return nullptr;
     std::unique_ptr<Object> o;
     if (auto it = j.find("template"); it != j.end()) {
         if (!it->is_string()) {
-            fail(at + ".template", "expected a template name");
+            fail(at.member("template"), "expected a template name");
             return nullptr;
         }
         std::string why;
         Prefab p = lib_.templateNamed(it->get<std::string>(), why);
         if (!p) {
-            fail(at + ".template", why);
+            fail(at.member("template"), why);
             return nullptr;
         }
         o = p->build(world_, why);
         if (!o) {
-            fail(at + ".template", why);
+            fail(at.member("template"), why);
             return nullptr;
         }
     }
     auto nameIt = j.find("name");
     if (nameIt != j.end() && !nameIt->is_string()) {
-        fail(at + ".name", "expected a string");
+        fail(at.member("name"), "expected a string");
         return nullptr;
     }
     if (!o) {
@@ -172,29 +176,29 @@ std::unique_ptr<Object> Builder::object(const json& j, const std::string& at) {
     return o;
 }
 
-bool Builder::extend(Object& o, const json& j, const std::string& at) {
+bool Builder::extend(Object& o, const json& j, const JsonAt& at) {
     if (!knownKeys(j, at)) return false;
     return fill(o, j, at, true);
 }
 
-bool Builder::fill(Object& o, const json& j, const std::string& at, bool overrideExisting) {
+bool Builder::fill(Object& o, const json& j, const JsonAt& at, bool overrideExisting) {
     if (auto it = j.find("active"); it != j.end()) {
-        if (!it->is_boolean()) return fail(at + ".active", "expected true or false");
+        if (!it->is_boolean()) return fail(at.member("active"), "expected true or false");
         o.setActive(it->get<bool>());
     }
     if (auto it = j.find("layer"); it != j.end()) {
         if (it->is_number_integer()) o.setLayer(it->get<int>());
         else if (it->is_string() && it->get<std::string>() == "IgnoreRaycast") o.setLayer(kIgnoreRaycastLayer);
         else if (it->is_string() && it->get<std::string>() == "Default") o.setLayer(kDefaultLayer);
-        else return fail(at + ".layer", "expected a layer number, \"Default\" or \"IgnoreRaycast\"");
+        else return fail(at.member("layer"), "expected a layer number, \"Default\" or \"IgnoreRaycast\"");
     }
     if (!transform(o, j, at)) return false;
     if (auto it = j.find("components"); it != j.end())
-        if (!components(o, *it, at + ".components", overrideExisting)) return false;
+        if (!components(o, *it, at.member("components"), overrideExisting)) return false;
     if (auto it = j.find("children"); it != j.end()) {
-        if (!it->is_array()) return fail(at + ".children", "expected an array");
+        if (!it->is_array()) return fail(at.member("children"), "expected an array");
         for (std::size_t i = 0; i < it->size(); ++i) {
-            auto child = object((*it)[i], at + ".children[" + std::to_string(i) + "]");
+            auto child = object((*it)[i], JsonAt{&at, "children", i});
             if (!child) return false;
             o.appendChild(std::move(child));
         }
@@ -205,16 +209,16 @@ bool Builder::fill(Object& o, const json& j, const std::string& at, bool overrid
 /* On a template copy, a listed component whose class the copy's root already has sets fields of
    that component instead of adding a second one: a scene tunes its copies (a character's skin,
    a goal's move order) without a template per variant. */
-bool Builder::components(Object& o, const json& list, const std::string& at, bool overrideExisting) {
+bool Builder::components(Object& o, const json& list, const JsonAt& at, bool overrideExisting) {
     if (!list.is_array()) return fail(at, "expected an array");
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json& cj = list[i];
-        std::string cat = at + "[" + std::to_string(i) + "]";
+        const JsonAt cat = at.element(i);
         if (!cj.is_object()) return fail(cat, "expected an object");
         auto cls = cj.find("class");
-        if (cls == cj.end() || !cls->is_string()) return fail(cat + ".class", "expected a class name");
+        if (cls == cj.end() || !cls->is_string()) return fail(cat.member("class"), "expected a class name");
         const ClassInfo* info = lib_.registry().find(cls->get<std::string>());
-        if (!info) return fail(cat + ".class", "unknown class \"" + cls->get<std::string>() + "\"");
+        if (!info) return fail(cat.member("class"), "unknown class \"" + cls->get<std::string>() + "\"");
         Component* existing = nullptr;
         if (overrideExisting)
             for (auto& have : o.components())
@@ -227,15 +231,19 @@ bool Builder::components(Object& o, const json& list, const std::string& at, boo
         for (auto& [key, value] : cj.items()) {
             if (key == "class") continue;
             if (key == "enabled") {
-                if (!value.is_boolean()) return fail(cat + ".enabled", "expected true or false");
+                if (!value.is_boolean()) return fail(cat.member("enabled"), "expected true or false");
                 continue;
             }
             const FieldInfo* f = info->field(key);
-            if (!f) return fail(cat + "." + key, "unknown field of " + info->name);
-            jsonPath = cat + "." + key;
+            const JsonAt fieldAt = cat.member(key);
+            if (!f) return fail(fieldAt, "unknown field of " + info->name);
+            field = &fieldAt;
+            elements.clear();
             std::string why;
-            if (!f->read(*raw, value, *this, why))
-                return fail(jsonPath, why.empty() ? "expected " + f->typeName : why);
+            const bool read = f->read(*raw, value, *this, why);
+            const std::string path = read ? std::string() : jsonPath();
+            field = nullptr;
+            if (!read) return fail(path, why.empty() ? "expected " + f->typeName : why);
         }
         if (c) o.attach(std::move(c), info->name);
         if (auto en = cj.find("enabled"); en != cj.end()) raw->setEnabled(en->get<bool>());
@@ -267,6 +275,20 @@ bool Builder::resolve(const std::vector<std::unique_ptr<Object>>& roots) {
 }  // namespace
 
 // --- codecs --------------------------------------------------------------------------------
+
+std::string JsonAt::text() const {
+    std::string out = up ? up->text() : std::string();
+    if (up && !key.empty()) out += '.';
+    out += key;
+    if (index != kNoIndex) out += "[" + std::to_string(index) + "]";
+    return out;
+}
+
+std::string BindContext::jsonPath() const {
+    std::string out = field ? field->text() : std::string();
+    for (std::size_t i : elements) out += "[" + std::to_string(i) + "]";
+    return out;
+}
 
 namespace detail {
 
@@ -360,7 +382,7 @@ public:
     const std::string& name() const override { return name_; }
     std::unique_ptr<Object> build(World& world, std::string& error) const override {
         Builder b(world, lib_, "templates/" + name_ + ".json", true);
-        auto root = b.object(body_, "$.object");
+        auto root = b.object(body_, JsonAt{nullptr, "$.object"});
         if (!root) {
             error = b.error();
             return nullptr;
@@ -531,7 +553,7 @@ bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabe
         base = std::make_unique<Builder>(world, *this, baseLabel, false);
         const json& list = baseDoc["objects"];
         for (std::size_t i = 0; i < list.size(); ++i) {
-            auto o = base->object(list[i], "$.objects[" + std::to_string(i) + "]");
+            auto o = base->object(list[i], JsonAt{nullptr, "$.objects", i});
             if (!o) {
                 error = base->error();
                 return false;
@@ -545,13 +567,13 @@ bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabe
     bool ok = true;
     for (std::size_t i = 0; i < list.size() && ok; ++i) {
         const json& j = list[i];
-        const std::string at = "$.objects[" + std::to_string(i) + "]";
+        const JsonAt at{nullptr, "$.objects", i};
         Object* extended = nullptr;
         if (j.is_object() && j.contains("name") && j["name"].is_string())
             for (std::size_t k = 0; k < baseCount && !extended; ++k)
                 if (made[k]->name() == j["name"].get<std::string>()) extended = made[k].get();
         if (extended) {
-            if (j.contains("template")) ok = b.fail(at + ".template", "\"" + extended->name() +
+            if (j.contains("template")) ok = b.fail(at.member("template"), "\"" + extended->name() +
                                                        "\" is an object of the base, which this file can extend but not replace");
             else ok = b.extend(*extended, j, at);
             continue;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -22,6 +23,20 @@ class World;
 /// A template field (`prefab...`): the subtree to copy, or empty.
 using Prefab = std::shared_ptr<const Template>;
 
+/// Where a value sits in the JSON being read ("$.objects[3].components[0].mass"): a chain of
+/// steps kept on the reader's stack, spelled out only for a message. A step is a member (KEY),
+/// an element (INDEX), or both; the first step's key is written as it stands ("$.objects").
+struct JsonAt {
+    static constexpr std::size_t kNoIndex = std::size_t(-1);
+    const JsonAt* up = nullptr;
+    std::string_view key;
+    std::size_t index = kNoIndex;
+
+    JsonAt member(std::string_view k) const { return JsonAt{this, k, kNoIndex}; }
+    JsonAt element(std::size_t i) const { return JsonAt{this, {}, i}; }
+    std::string text() const;
+};
+
 /// What a field binder needs while one scene or template is being built: where the build is
 /// (file and JSON path, for messages), how to resolve references once the tree exists, and the
 /// template library.
@@ -35,7 +50,13 @@ public:
     /// The template of that name, or null with the reason.
     virtual Prefab templateNamed(const std::string& name, std::string& error) = 0;
     /// JSON path of the value being read now, for messages.
-    std::string jsonPath;
+    std::string jsonPath() const;
+
+    /// The field being read now; set by the builder around each field's read.
+    const JsonAt* field = nullptr;
+    /// Indices of the list elements being read within the field, outermost first; a failed read
+    /// leaves them as they were, so that its message names the element.
+    std::vector<std::size_t> elements;
 };
 
 /// How one C++ field type is read from JSON. Specialised below for every supported type.
@@ -76,7 +97,7 @@ struct FieldCodec<Ref<Object>> {
             out = nullptr;
             return true;
         }
-        ctx.deferReference(path, ctx.jsonPath, [&out](Object* o, std::string&) {
+        ctx.deferReference(path, ctx.jsonPath(), [&out](Object* o, std::string&) {
             out = o;
             return true;
         });
@@ -95,7 +116,7 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
             out = nullptr;
             return true;
         }
-        ctx.deferReference(path, ctx.jsonPath, [&out](Object* o, std::string& e) {
+        ctx.deferReference(path, ctx.jsonPath(), [&out](Object* o, std::string& e) {
             C* c = o->getComponent<C>();
             if (!c) {
                 e = "object \"" + o->name() + "\" has no component of the referenced type";
@@ -129,12 +150,12 @@ struct FieldCodec<std::vector<T>> {
         if (!detail::readArray(j, n, err)) return false;
         out.clear();
         out.resize(n);
-        const std::string base = ctx.jsonPath;
+        ctx.elements.push_back(0);
         for (std::size_t i = 0; i < n; ++i) {
-            ctx.jsonPath = base + "[" + std::to_string(i) + "]";
+            ctx.elements.back() = i;
             if (!FieldCodec<T>::read(detail::element(j, i), out[i], ctx, err)) return false;
         }
-        ctx.jsonPath = base;
+        ctx.elements.pop_back();
         return true;
     }
     static const char* typeName() { return "array"; }

@@ -191,7 +191,7 @@ TEST_F(ScreenshotConsent, SettingsPanelShowsTheToggleOnceConsentIsSettled) {
     settings->setActive(true);
     Shot on = draw(20);
     keep("settings-on");
-    engine::Object* row = settings->findChild("Panel/OptOut");
+    engine::Object* row = settings->findChild("Stack/Panel/OptOut");
     ASSERT_TRUE(row && row->activeInHierarchy());
     engine::Rect sw;
     ASSERT_TRUE(tw.world.system<engine::UiSystem>().rectOf(*row->findChild("Switch"), sw));

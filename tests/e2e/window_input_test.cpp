@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -103,6 +104,28 @@ TEST_F(WindowInput, MouseWheelNotchesAddUpForOneFrame) {
     EXPECT_EQ(world.desktopInput().wheel, -3.0f);
     world.runFrame();
     EXPECT_EQ(world.desktopInput().wheel, 0.0f);
+}
+
+TEST_F(WindowInput, TypedTextAddsUpForOneFrameInOrderWithTheKeys) {
+    // A desktop window takes text from the start (no screen keyboard to ask for).
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    for (const char* t : {"ab", "", "\xc3\xa9"}) {
+        SDL_Event e{};
+        if (*t) {
+            e.type = SDL_TEXTINPUT;
+            std::snprintf(e.text.text, sizeof e.text.text, "%s", t);
+        } else {
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_LEFT;
+        }
+        SDL_PushEvent(&e);
+    }
+    world.runFrame();
+    EXPECT_EQ(world.desktopInput().text, "ab\xc3\xa9");
+    ASSERT_EQ(world.desktopInput().pressed.size(), 1u);
+    EXPECT_EQ(world.desktopInput().pressed[0].textBefore, 2u) << "the key came after \"ab\"";
+    world.runFrame();
+    EXPECT_EQ(world.desktopInput().text, "");
 }
 
 TEST_F(WindowInput, TapWithinOneFrameIsADownAndAnUp) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "editor_fixture.h"
 #include "engine/render/painter.h"
@@ -21,10 +22,13 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("strokefall-editor-view-" + std::to_string(::getpid()));
         fs::remove_all(dir);
+        fs::create_directories(dir);
         editor::EditorOptions o;
         o.scene = "view_test_stage";
-        o.contentDir = STROKEFALL_SOURCE_DIR "/content";
-        o.dataDir = dir.string();
+        // A copy of the content, so that a save never writes the repository's.
+        fs::copy(STROKEFALL_SOURCE_DIR "/content", dir / "content", fs::copy_options::recursive);
+        o.contentDir = (dir / "content").string();
+        o.dataDir = (dir / "data").string();
         session = std::make_unique<editor::EditorSession>(o, editor_testing::registry());
         std::string error;
         ASSERT_TRUE(session->open(error)) << error;
@@ -38,7 +42,7 @@ protected:
     }
     /// One frame of the window: layout, the mouse, the session's refresh, the picture.
     void frame(engine::Pointer p = {}, engine::DesktopInput keys = {}) {
-        view->layout({1600, 1000});
+        view->layout(size);
         view->input(p, keys);
         session->refresh();
         painter.clear();
@@ -95,6 +99,7 @@ protected:
         return found;
     }
 
+    glm::ivec2 size{1600, 1000};
     fs::path dir;
     std::unique_ptr<editor::EditorSession> session;
     std::unique_ptr<editor::EditorView> view;
@@ -146,7 +151,7 @@ TEST_F(EditorWindow, KeysNudgeDeleteAndUndo) {
     const int id = session->model().place("block", {0.0f, 0.0f});
     auto keys = [&](std::vector<int> codes, bool ctrl = false, bool shift = false) {
         engine::DesktopInput k;
-        for (int c : codes) k.pressed.push_back({c, ctrl, shift, false});
+        for (int c : codes) k.pressed.push_back({c, ctrl, shift, false, 0});
         frame({}, k);
     };
     keys({engine::key::Right, engine::key::Right, engine::key::Up});
@@ -166,6 +171,117 @@ TEST_F(EditorWindow, ClosingWithUnsavedEditsAsksOnce) {
     session->model().place("goal", {0.0f, 0.0f});
     EXPECT_FALSE(view->mayClose());
     EXPECT_TRUE(view->mayClose());
+}
+
+TEST_F(EditorWindow, TheIdeaIsTypedInTheInspectorWithoutFiringShortcutsAndIsSavedInItsPlace) {
+    const int block = session->model().place("block", {0.0f, 0.0f});
+    session->model().select(0);
+    frame();
+    // What a key gives: its press (the shortcuts') and, for a printable one, its text.
+    auto type = [&](const std::string& text, std::vector<int> codes = {}, bool ctrl = false) {
+        engine::DesktopInput k;
+        for (int c : codes) k.pressed.push_back({c, ctrl, false, false, 0});
+        k.text = text;
+        frame({}, k);
+    };
+    auto idea = [&] { return session->model().document().idea(); };
+    click(view->buttonCenter("idea"));
+    // "p" plays, "g" hides the grid, Delete and Backspace remove, "d" with Ctrl duplicates:
+    // none of it while typing. Bytes that are not UTF-8 and control characters are dropped.
+    type("Drop pig", {'d', 'r', 'o', 'p', ' ', 'p', 'i', 'g'});
+    type("", {engine::key::Backspace, engine::key::Backspace, engine::key::Backspace});
+    type("bear\xff\xc3 na\xc3\xafve \xe2\x98\x83\t", {'b', 'e', 'a', 'r', ' ', 'g', engine::key::Tab});
+    type("", {engine::key::Backspace});  // the snowman: three bytes, one character
+    EXPECT_EQ(view->pendingPlay, 0);
+    EXPECT_EQ(idea(), "") << "nothing is set before the typing ends";
+    type("", {engine::key::Enter});
+    EXPECT_EQ(idea(), "Drop bear na\xc3\xafve");
+    EXPECT_EQ(session->model().undoLabel(), "Set the idea");
+    EXPECT_NE(session->model().document().piece(block), nullptr);
+    EXPECT_EQ(session->model().document().pieces().size(), 1u);
+
+    // The caret steps over whole characters; Delete takes the one after it.
+    click(view->buttonCenter("idea"));
+    type("", {engine::key::Left, engine::key::Left, engine::key::Left, engine::key::Delete});
+    type("i");
+    type("", {engine::key::Home, engine::key::Delete});
+    type("D", {'d'});
+    type("", {engine::key::End, engine::key::Left, engine::key::Backspace});
+    type("v", {'v'});
+    type("", {engine::key::Enter});
+    EXPECT_EQ(idea(), "Drop bear naive");
+
+    // Escape leaves it as it was; a click elsewhere keeps what was typed.
+    click(view->buttonCenter("idea"));
+    type("!!", {'1', '1'});
+    type("", {engine::key::Escape});
+    EXPECT_EQ(idea(), "Drop bear naive");
+    click(view->buttonCenter("idea"));
+    type("", {engine::key::Backspace, engine::key::Backspace, engine::key::Backspace, engine::key::Backspace,
+              engine::key::Backspace, engine::key::Backspace});
+    type("  ");
+    click(view->canvas().center());
+    EXPECT_EQ(idea(), "Drop bear") << "surrounding spaces dropped";
+
+    // Ctrl+S while typing keeps the text and saves; the idea is the file's second key.
+    session->model().select(0);
+    frame();
+    click(view->buttonCenter("idea"));
+    type(" first", {' ', 'f'});
+    type("", {'s'}, true);
+    EXPECT_FALSE(session->model().dirty());
+    std::ifstream in(dir / "content" / "scenes" / "view_test_stage.json");
+    std::string line1, line2, line3;
+    std::getline(in, line1);
+    std::getline(in, line2);
+    std::getline(in, line3);
+    EXPECT_EQ(line2, "  \"base\": \"stage\",");
+    EXPECT_EQ(line3, "  \"idea\": \"Drop bear first\",");
+
+    // Each ending is one step back.
+    session->model().undo();
+    EXPECT_EQ(idea(), "Drop bear");
+    session->model().undo();
+    EXPECT_EQ(idea(), "Drop bear naive");
+    session->model().undo();
+    session->model().undo();
+    EXPECT_EQ(idea(), "");
+    session->model().redo();
+    EXPECT_EQ(idea(), "Drop bear na\xc3\xafve");
+
+    // Text and keys of one frame count in the order they came: "x", "y", Left, Backspace.
+    click(view->buttonCenter("idea"));
+    engine::DesktopInput fast;
+    fast.text = "xy";
+    fast.pressed = {{'x', false, false, false, 0}, {'y', false, false, false, 1}, {engine::key::Left, false, false, false, 2},
+                    {engine::key::Backspace, false, false, false, 2}, {engine::key::Enter, false, false, false, 2}};
+    frame({}, fast);
+    EXPECT_EQ(idea(), "Drop bear na\xc3\xafvey");
+}
+
+TEST_F(EditorWindow, AnInspectorTallerThanTheWindowScrollsAndWhatLeavesItTakesNoClicks) {
+    size = {1280, 600};  // the smallest window the editor lays out
+    const int armed = session->model().place("armed", {0.0f, 0.0f});
+    frame();
+    // The armed character's Delete sits across the panel's foot: the part below it is the
+    // status line's, and takes no click.
+    const glm::vec2 cut = view->buttonCenter("delete");
+    ASSERT_GT(cut.y, 30.0f);
+    ASSERT_LT(cut.y, 50.0f) << "Delete is no longer cut by the panel's foot; make the window shorter";
+    click({cut.x, 27.0f});
+    ASSERT_NE(session->model().document().piece(armed), nullptr);
+    // The wheel over the panel scrolls it to its end, and no further; then Delete is whole.
+    engine::Pointer over;
+    over.position = {1100.0f, 300.0f};
+    engine::DesktopInput wheel;
+    wheel.wheel = -1.0f;
+    for (int i = 0; i < 20; ++i) frame(over, wheel);
+    frame(over);
+    const glm::vec2 whole = view->buttonCenter("delete");
+    EXPECT_GT(whole.y, 50.0f);
+    EXPECT_LT(whole.y, 300.0f);
+    click(whole);
+    EXPECT_EQ(session->model().document().piece(armed), nullptr);
 }
 
 }  // namespace

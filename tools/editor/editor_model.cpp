@@ -163,6 +163,16 @@ bool EditorModel::setTarget(int id, const std::string& cls, const std::string& f
     return true;
 }
 
+bool EditorModel::setIdea(const std::string& idea) {
+    const auto first = idea.find_first_not_of(" \t\n");
+    const std::string tidy = first == std::string::npos ? "" : idea.substr(first, idea.find_last_not_of(" \t\n") - first + 1);
+    if (tidy == doc_.idea()) return false;
+    begin("Set the idea");
+    doc_.setIdea(tidy);
+    changed(tidy.empty() ? "No idea line" : "Idea: " + tidy);
+    return true;
+}
+
 void EditorModel::replace(const std::string& label, StageDocument document) {
     begin(label);
     doc_ = std::move(document);

@@ -70,6 +70,8 @@ public:
     /// TARGET, or clears it with an empty TARGET.
     bool setTarget(int id, const std::string& cls, const std::string& field, const std::string& target);
 
+    /// Sets the stage's one-line note on its idea (surrounding spaces dropped).
+    bool setIdea(const std::string& idea);
     /// Puts DOCUMENT in place of the stage as it stands (restoring edits kept from a session
     /// that ended without saving), as one step named LABEL.
     void replace(const std::string& label, StageDocument document);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
@@ -143,6 +144,11 @@ glm::ivec2 EditorView::playSize() const {
 }
 
 bool EditorView::mayClose() {
+    // An idea being typed counts as typed.
+    if (editingIdea_) {
+        session_.model().setIdea(ideaText_);
+        editingIdea_ = false;
+    }
     if (!session_.model().dirty() || closeAsked_) return true;
     closeAsked_ = true;
     return false;
@@ -193,7 +199,8 @@ void EditorView::input(const engine::Pointer& pointer, const engine::DesktopInpu
             hoverWidget_ = it->id;
             break;
         }
-    for (const auto& k : keys.pressed) key(k);
+    if (!typeIdea(pointer, keys))
+        for (const auto& k : keys.pressed) key(k);
     if (keys.wheel != 0.0f) {
         if (pointerInCanvas_) zoom(std::pow(0.88f, keys.wheel), pointer_);
         else if (left_.contains(pointer_)) paletteScroll_ = std::max(0.0f, paletteScroll_ - keys.wheel * 40.0f);
@@ -235,6 +242,88 @@ void EditorView::input(const engine::Pointer& pointer, const engine::DesktopInpu
     }
     hoverPiece_ = pointerInCanvas_ && drag_ == Drag::None && hoverWidget_.empty() ? pick(toWorld(pointer_)) : 0;
     (void)model;
+}
+
+namespace {
+
+/// Puts TYPED into TEXT at byte CARET (moved past it) a whole character at a time, dropping
+/// control characters and malformed bytes (the file must stay valid UTF-8), up to a line's worth.
+void insertTyped(std::string& text, std::size_t& caret, const std::string& typed) {
+    constexpr std::size_t kLongest = 200;
+    std::size_t pos = 0;
+    while (pos < typed.size()) {
+        const std::size_t start = pos;
+        const char32_t c = engine::Font::nextCodepoint(typed, pos);
+        const std::string_view bytes(typed.data() + start, pos - start);
+        const std::size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        const bool malformed = (c == U'?' && bytes != "?") || bytes.size() != shortest || (c >= 0xD800 && c <= 0xDFFF) ||
+                               c > 0x10FFFF;
+        if (malformed || c < 0x20 || c == 0x7F) continue;
+        if (text.size() + bytes.size() > kLongest) break;
+        text.insert(caret, bytes);
+        caret += bytes.size();
+    }
+}
+
+/// The byte where the character before (BACK) or after POS in UTF-8 TEXT begins.
+std::size_t stepChar(const std::string& text, std::size_t pos, bool back) {
+    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    if (back) {
+        if (pos == 0) return 0;
+        do --pos;
+        while (pos > 0 && continuation(pos));
+        return pos;
+    }
+    if (pos >= text.size()) return text.size();
+    do ++pos;
+    while (pos < text.size() && continuation(pos));
+    return pos;
+}
+
+}  // namespace
+
+bool EditorView::typeIdea(const engine::Pointer& pointer, const engine::DesktopInput& keys) {
+    if (!editingIdea_) return false;
+    EditorModel& model = session_.model();
+    auto finish = [&](bool keep) {
+        if (keep) model.setIdea(ideaText_);
+        editingIdea_ = false;
+    };
+    // The frame's text goes in where it was typed among the keys.
+    std::size_t typed = 0;
+    auto typeUpTo = [&](std::size_t end) {
+        end = std::min(end, keys.text.size());
+        if (end <= typed) return;
+        insertTyped(ideaText_, ideaCaret_, keys.text.substr(typed, end - typed));
+        typed = end;
+    };
+    // A press anywhere else ends the editing and keeps the text.
+    if (pointer.wentDown && hoverWidget_ != "idea") finish(true);
+    for (const auto& k : keys.pressed) {
+        if (!editingIdea_) break;
+        typeUpTo(k.textBefore);
+        if (k.code == engine::key::Enter) finish(true);
+        else if (k.code == engine::key::Escape) finish(false);
+        else if (k.code == 's' && k.ctrl) {
+            finish(true);
+            session_.save();
+        } else if (k.code == engine::key::Backspace) {
+            // One character, however many bytes it takes.
+            const std::size_t from = stepChar(ideaText_, ideaCaret_, true);
+            ideaText_.erase(from, ideaCaret_ - from);
+            ideaCaret_ = from;
+        } else if (k.code == engine::key::Delete) {
+            ideaText_.erase(ideaCaret_, stepChar(ideaText_, ideaCaret_, false) - ideaCaret_);
+        } else if (k.code == engine::key::Left || k.code == engine::key::Right) {
+            ideaCaret_ = stepChar(ideaText_, ideaCaret_, k.code == engine::key::Left);
+        } else if (k.code == engine::key::Home || k.code == engine::key::Up) {
+            ideaCaret_ = 0;
+        } else if (k.code == engine::key::End || k.code == engine::key::Down) {
+            ideaCaret_ = ideaText_.size();
+        }
+    }
+    if (editingIdea_) typeUpTo(keys.text.size());
+    return true;
 }
 
 void EditorView::key(const engine::DesktopInput::KeyPress& keys) {
@@ -455,9 +544,21 @@ float EditorView::paragraph(engine::Painter& p, engine::RenderSystem& r, const s
     return lh * float(lines.size());
 }
 
+void EditorView::scrollBar(engine::Painter& p, const Rect& panel, float scroll, float overflow) {
+    if (overflow <= 0.0f) return;
+    const float span = panel.size().y, shown = span / (span + overflow);
+    const float top = panel.max.y - (span - span * shown) * (scroll / overflow);
+    fill(p, Rect{{panel.max.x - 7, top - span * shown + 4}, {panel.max.x - 4, top - 4}}, alpha(theme::dim, 0.5f), 1.5f);
+}
+
+Rect EditorView::clipped(const Rect& rect) const {
+    if (widgetClip_.size().x <= 0.0f) return rect;
+    return Rect{glm::max(rect.min, widgetClip_.min), glm::min(rect.max, widgetClip_.max)};
+}
+
 Rect EditorView::button(engine::Painter& p, engine::RenderSystem& r, const Rect& rect, const std::string& label,
                         const std::string& id, std::function<void()> click, int style, bool enabled, const char* icon) {
-    widgets_.push_back(Widget{rect, id, std::move(click), enabled});
+    widgets_.push_back(Widget{clipped(rect), id, std::move(click), enabled});
     const bool hot = enabled && hovered(id);
     const bool down = hot && pressedWidget_ == id;
     vec4 bg = hot ? theme::cardHover : theme::card, fg = theme::text;
@@ -556,6 +657,8 @@ void EditorView::paintSwatch(engine::Painter& p, const PieceKind& k, const Rect&
         p.rect(c + vec2(0, -s * 0.08f), {s * 0.28f, s * 0.2f}, col, s * 0.16f);
         p.rect(c + vec2(s * 0.2f, s * 0.14f), vec2(s * 0.13f), col, s * 0.13f);
     } else if (id == "bomb") {
+        // A pale rim: a black ball on a dark card is hard to see.
+        p.rect(c + vec2(0, -s * 0.04f), vec2(s * 0.245f), alpha(vec4(0.62f, 0.66f, 0.72f, 1), a), s * 0.245f);
         p.rect(c + vec2(0, -s * 0.04f), vec2(s * 0.22f), col, s * 0.22f);
         p.rect(c + vec2(s * 0.12f, s * 0.24f), {s * 0.03f, s * 0.08f}, alpha(vec4(0.8f, 0.7f, 0.5f, 1), a), 0.0f, 0.0f, -0.5f);
         p.rect(c + vec2(s * 0.17f, s * 0.33f), vec2(s * 0.05f), alpha(theme::warn, a), s * 0.05f);
@@ -719,7 +822,11 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
     } sections[] = {{"Breakable", {"block", "slider", "spiked", "bombblock", "bridge"}},
                     {"Ground and hazards", {"ledge", "wall", "stone", "water", "trap"}},
                     {"Goals and actors", {"goal", "treasure", "chara", "armed", "bat", "bear", "bomb"}}};
-    const float cardW = (kLeft - 16 * 2 - 8) / 2, cardH = 72.0f;
+    // Cards as tall as lets every one show at once, within reason; a short window scrolls.
+    std::size_t rows = 0;
+    for (const auto& s : sections) rows += (s.kinds.size() + 1) / 2;
+    const float room = left_.size().y - 44.0f - float(std::size(sections)) * 28.0f - 12.0f;
+    const float cardW = (kLeft - 16 * 2 - 8) / 2, cardH = std::clamp(room / float(rows) - 8.0f, 56.0f, 72.0f);
     for (const auto& s : sections) {
         text(p, r, s.title, {16, y - 8}, 11.5f, theme::faint, {0.0f, 0.5f}, true);
         y -= 20.0f;
@@ -738,6 +845,11 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
         }
         y -= 8.0f;
     }
+    // No scrolling past the last card.
+    // (y is 16 below the last card, past its row's gap and its section's.)
+    const float overflow = std::max(0.0f, left_.min.y + 8.0f - (y + 16.0f - paletteScroll_));
+    paletteScroll_ = std::min(paletteScroll_, overflow);
+    scrollBar(p, left_, paletteScroll_, overflow);
     // The hovered piece's line, beside its card over the stage.
     p.clearClip();
     if (hoverWidget_.rfind("kind:", 0) == 0 && drag_ == Drag::None)
@@ -757,8 +869,13 @@ void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
     fill(p, right_, theme::panel);
     fill(p, Rect{right_.min, {right_.min.x + 1, right_.max.y}}, theme::line);
     const float x0 = right_.min.x + 18, x1 = right_.max.x - 18, w = x1 - x0;
-    float y = right_.max.y - 18.0f;
     const Piece* sel = model.selectedPiece();
+    // Another piece's inspector starts at its top.
+    if (model.selected() != inspected_) inspectorScroll_ = 0.0f;
+    inspected_ = model.selected();
+    p.setClip(right_.min, right_.max);
+    widgetClip_ = right_;
+    float y = right_.max.y - 18.0f + inspectorScroll_;
     auto row = [&](const std::string& label) {
         text(p, r, label, {x0, y - 14}, 13.0f, theme::dim);
     };
@@ -878,11 +995,31 @@ void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
         fact("Plays as", where);
         std::size_t count = model.document().pieces().size();
         fact("Pieces", std::to_string(count));
-        if (!model.document().idea().empty()) {
-            y -= 4.0f;
-            text(p, r, "Idea", {x0, y - 10}, 12.5f, theme::dim);
-            y -= 22.0f;
-            y -= paragraph(p, r, model.document().idea(), {x0, y}, w, 12.5f, theme::text);
+        // The stage's one line on its idea, edited in place.
+        y -= 4.0f;
+        text(p, r, "Idea", {x0, y - 10}, 12.5f, theme::dim);
+        if (!editingIdea_) text(p, r, "click to edit", {x1, y - 10}, 11.0f, theme::faint, {1.0f, 0.5f});
+        y -= 22.0f;
+        {
+            const std::string shown =
+                editingIdea_ ? ideaText_.substr(0, ideaCaret_) + "|" + ideaText_.substr(ideaCaret_) : model.document().idea();
+            const std::string body = shown.empty() ? "What the player learns here, in one line" : shown;
+            const engine::Font* f = r.font(false);
+            // Its height: the wrapped text's, measured by painting it off to the side first.
+            engine::Painter probe;
+            const float h = std::max(34.0f, (f ? paragraph(probe, r, body, {0, 0}, w - 20, 12.5f, theme::text) : 16.0f) + 18.0f);
+            const Rect box = rectFrom({x0, y - h}, {w, h});
+            widgets_.push_back(Widget{clipped(box), "idea", [this, &model] {
+                                          if (editingIdea_) return;
+                                          editingIdea_ = true;
+                                          ideaText_ = model.document().idea();
+                                          ideaCaret_ = ideaText_.size();
+                                      },
+                                      true});
+            fill(p, box, editingIdea_ ? theme::card : theme::backdrop, 6.0f);
+            if (editingIdea_) outline(p, box, theme::accent, 1.5f);
+            paragraph(p, r, body, {x0 + 10, y - 9}, w - 20, 12.5f, shown.empty() ? theme::faint : theme::text);
+            y -= h;
         }
         y -= 12.0f;
         y -= paragraph(p, r,
@@ -893,10 +1030,16 @@ void EditorView::paintInspector(engine::Painter& p, engine::RenderSystem& r) {
              12.0f;
     }
     fill(p, Rect{{x0, y}, {x1, y + 1}}, theme::line);
-    paintCheck(p, r, y - 12.0f);
+    const float bottom = paintCheck(p, r, y - 12.0f) - inspectorScroll_;
+    // Taller than the panel: the wheel scrolls it, as far as its end, and a bar shows where.
+    const float overflow = std::max(0.0f, right_.min.y + 16.0f - bottom);
+    inspectorScroll_ = std::min(inspectorScroll_, overflow);
+    scrollBar(p, right_, inspectorScroll_, overflow);
+    widgetClip_ = Rect{};
+    p.clearClip();
 }
 
-void EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float top) {
+float EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float top) {
     const float x0 = right_.min.x + 18, x1 = right_.max.x - 18, w = x1 - x0;
     float y = top;
     text(p, r, "Check", {x0, y - 10}, 15.0f, theme::text, {0.0f, 0.5f}, true);
@@ -907,19 +1050,19 @@ void EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float t
     if (rep.revision < 0) {
         y -= paragraph(p, r, "Check runs the content check on the stage as edited and lets the solver look for a winning stroke.",
                        {x0, y}, w, 12.0f, theme::dim);
-        return;
+        return y;
     }
     if (!rep.faults.empty()) {
         text(p, r, std::to_string(rep.faults.size()) + (rep.faults.size() == 1 ? " fault" : " faults"), {x0, y - 9}, 13.0f,
              theme::bad, {0.0f, 0.5f}, true);
         y -= 22.0f;
-        for (std::size_t i = 0; i < rep.faults.size() && y > right_.min.y + 30; ++i) {
+        for (std::size_t i = 0; i < rep.faults.size(); ++i) {
             std::string f = rep.faults[i];
             const std::string file = "scenes/" + session_.scene() + ".json: ";
             if (f.rfind(file, 0) == 0) f = f.substr(file.size());
             y -= paragraph(p, r, f, {x0 + 10, y}, w - 10, 12.0f, theme::text) + 6.0f;
         }
-        return;
+        return y;
     }
     text(p, r, "Content: no faults", {x0, y - 9}, 13.0f, theme::play, {0.0f, 0.5f}, true);
     y -= 26.0f;
@@ -933,12 +1076,12 @@ void EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float t
         fill(p, bar, theme::backdrop, 4.0f);
         const float share = pr.phases > 0 ? std::clamp(float(pr.phase) / float(pr.phases), 0.05f, 1.0f) : 0.05f;
         fill(p, rectFrom(bar.min, {w * share, 8}), theme::accent, 4.0f);
-        return;
+        return y;
     }
     const tools::StageAssessment& a = rep.assessment;
     if (!a.error.empty()) {
         y -= paragraph(p, r, "The solver could not judge it: " + a.error, {x0, y}, w, 12.5f, theme::warn);
-        return;
+        return y;
     }
     if (!a.solved) {
         text(p, r, "Unsolved: no winning stroke found", {x0, y - 9}, 13.0f, theme::bad, {0.0f, 0.5f}, true);
@@ -958,6 +1101,7 @@ void EditorView::paintCheck(engine::Painter& p, engine::RenderSystem& r, float t
     std::snprintf(buf, sizeof buf, "Random strokes through the pieces win %d of %d (%.0f %%).", a.randomWins, a.randomPlays,
                   100.0 * a.winRate());
     y -= paragraph(p, r, buf, {x0, y}, w, 12.5f, theme::dim);
+    return y;
 }
 
 void EditorView::paintStatus(engine::Painter& p, engine::RenderSystem& r) {

@@ -90,7 +90,12 @@ private:
     void paintTopBar(engine::Painter& p, engine::RenderSystem& r);
     void paintPalette(engine::Painter& p, engine::RenderSystem& r);
     void paintInspector(engine::Painter& p, engine::RenderSystem& r);
-    void paintCheck(engine::Painter& p, engine::RenderSystem& r, float top);
+    /// Paints the check from TOP down; where it ends.
+    float paintCheck(engine::Painter& p, engine::RenderSystem& r, float top);
+    /// RECT cut to the panel being painted, so that a widget scrolled out of it takes no clicks.
+    engine::Rect clipped(const engine::Rect& rect) const;
+    /// A thin bar at PANEL's right edge showing how far a panel taller than its room is scrolled.
+    static void scrollBar(engine::Painter& p, const engine::Rect& panel, float scroll, float overflow);
     void paintStatus(engine::Painter& p, engine::RenderSystem& r);
     void paintSwatch(engine::Painter& p, const PieceKind& kind, const engine::Rect& box, float alpha = 1.0f);
     /// A button; returns its rect. STYLE: 0 plain, 1 accent, 2 play, 3 record, 4 toggled on.
@@ -127,6 +132,8 @@ private:
     bool pointerInCanvas_ = false;
     float paletteScroll_ = 0.0f;
     float inspectorScroll_ = 0.0f;
+    int inspected_ = 0;
+    engine::Rect widgetClip_{};
 
     glm::vec2 center_{0.0f, 0.0f};
     float halfHeight_ = 6.8f;
@@ -145,6 +152,11 @@ private:
     bool dragMoved_ = false;
     int hoverPiece_ = 0;
     bool closeAsked_ = false;
+    bool editingIdea_ = false;
+    std::string ideaText_;
+    std::size_t ideaCaret_ = 0;  ///< a byte of ideaText_ at a character's start
+    /// Takes typing into the idea's field; true when the keys were its.
+    bool typeIdea(const engine::Pointer& pointer, const engine::DesktopInput& keys);
     bool panning_ = false;
     glm::vec2 lastPan_{0.0f};
     // The status line shows whichever spoke last: the model or the session.

@@ -1,9 +1,13 @@
 #include "tools/editor/replay_gif.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "engine/core/world.h"
@@ -41,8 +45,16 @@ GifWriter::~GifWriter() {
 
 bool GifWriter::open(const std::string& path, int width, int height, std::string& error) {
     int code = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &code);
+    // Opened here rather than by name: the library would make the file readable by its owner
+    // only, and a picture is made to be shared.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    GifFileType* gif = EGifOpenFileHandle(fd, &code);
     if (!gif) {
+        ::close(fd);
         error = "cannot write " + path + ": " + gifError(code);
         return false;
     }

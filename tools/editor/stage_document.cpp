@@ -234,6 +234,11 @@ void StageDocument::settleReferences() {
     }
 }
 
+void StageDocument::setIdea(const std::string& idea) {
+    if (idea.empty()) head_.erase("idea");
+    else head_["idea"] = idea;
+}
+
 std::string StageDocument::idea() const {
     auto it = head_.find("idea");
     return it != head_.end() && it->is_string() ? it->get<std::string>() : std::string();

@@ -52,6 +52,8 @@ public:
     void settleReferences();
     /// The file's one-line note on what the stage is about ("idea"), or empty.
     std::string idea() const;
+    /// Sets the note (an empty one is dropped from the file).
+    void setIdea(const std::string& idea);
     /// The root objects the file adds to its base's, in the order the scene builds them: for
     /// each, the id of its piece, or 0 for another object (the stage's rule).
     std::vector<int> addedRoots() const;

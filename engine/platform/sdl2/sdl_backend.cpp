@@ -212,9 +212,12 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
         case SDL_KEYDOWN:
             if (int code = keyCode(e.key.keysym.sym)) {
                 const Uint16 mod = e.key.keysym.mod;
-                world.desktopInput().pressed.push_back(
-                    {code, (mod & (KMOD_CTRL | KMOD_GUI)) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0});
+                world.desktopInput().pressed.push_back({code, (mod & (KMOD_CTRL | KMOD_GUI)) != 0, (mod & KMOD_SHIFT) != 0,
+                                                        (mod & KMOD_ALT) != 0, world.desktopInput().text.size()});
             }
+            break;
+        case SDL_TEXTINPUT:
+            world.desktopInput().text += e.text.text;
             break;
         case SDL_MOUSEWHEEL:
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
@@ -278,6 +281,7 @@ double SdlBackend::beginFrame(World& world) {
     wentDown_ = wentUp_ = false;
     DesktopInput& desk = world.desktopInput();
     desk.pressed.clear();
+    desk.text.clear();
     desk.wheel = 0.0f;
     SDL_Event e;
     while (SDL_CALL(SDL_PollEvent)(&e)) handleEvent(world, &e);
