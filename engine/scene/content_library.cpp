@@ -128,11 +128,12 @@ bool Builder::transform(Object& o, const json& j, const JsonAt& at) {
 
 bool Builder::knownKeys(const json& j, const JsonAt& at) {
     if (!j.is_object()) return fail(at, "expected an object");
-    static const char* known[] = {"name", "active", "layer", "position", "rotation", "scale",
-                                  "components", "children", "template"};
-    for (auto& [key, value] : j.items()) {
+    static constexpr std::string_view known[] = {"name",  "active",     "layer",    "position", "rotation",
+                                                 "scale", "components", "children", "template"};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
         bool ok = false;
-        for (const char* k : known) ok = ok || key == k;
+        for (std::string_view k : known) ok = ok || key == k;
         if (!ok) return fail(at.member(key), "unknown key");
     }
     return true;
@@ -228,7 +229,9 @@ bool Builder::components(Object& o, const json& list, const JsonAt& at, bool ove
                 }
         std::unique_ptr<Component> c = existing ? nullptr : info->make();
         Component* raw = existing ? existing : c.get();
-        for (auto& [key, value] : cj.items()) {
+        for (auto it = cj.begin(); it != cj.end(); ++it) {
+            const std::string& key = it.key();
+            const json& value = *it;
             if (key == "class") continue;
             if (key == "enabled") {
                 if (!value.is_boolean()) return fail(cat.member("enabled"), "expected true or false");
