@@ -11,11 +11,15 @@
 #include "engine/core/world.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/ui_system.h"
+#include "game/actors/bat_code.h"
+#include "game/actors/bear_code.h"
+#include "game/actors/bomb_code.h"
 #include "game/actors/chara_code.h"
 #include "game/actors/goal_code.h"
 #include "game/actors/treasure_code.h"
@@ -105,6 +109,7 @@ bool overlaps(const engine::Rect& a, const engine::Rect& b) {
 bool screenBox(const engine::Camera& camera, const engine::Object& object, engine::Rect& out) {
     const glm::mat4 m = object.transform().localToWorld();
     glm::vec3 lo, hi;
+    bool solid = true;
     if (const auto* c = object.getComponent<engine::CapsuleCollider>()) {
         const glm::vec3 axis(c->direction() == 0 ? 1.0f : 0.0f, c->direction() == 1 ? 1.0f : 0.0f,
                              c->direction() == 2 ? 1.0f : 0.0f);
@@ -115,8 +120,12 @@ bool screenBox(const engine::Camera& camera, const engine::Object& object, engin
     } else if (const auto* b = object.getComponent<engine::BoxCollider>()) {
         lo = b->center() - b->size() * 0.5f;
         hi = b->center() + b->size() * 0.5f;
+    } else if (const auto* sphere = object.getComponent<engine::SphereCollider>()) {
+        lo = sphere->center() - glm::vec3(sphere->radius());
+        hi = sphere->center() + glm::vec3(sphere->radius());
     } else {
         lo = hi = glm::vec3(0.0f);
+        solid = false;
     }
     glm::vec2 smin(1e9f), smax(-1e9f);
     for (int i = 0; i < 8; ++i) {
@@ -127,7 +136,24 @@ bool screenBox(const engine::Camera& camera, const engine::Object& object, engin
     }
     out.min = smin;
     out.max = smax;
-    return true;
+    return solid;
+}
+
+/// The screen box of OBJECT and all its parts that have a solid (a ragdoll's bones, even while
+/// their colliders are off): the whole figure as drawn, arms and head included.
+bool figureBox(const engine::Camera& camera, const engine::Object& object, engine::Rect& out) {
+    engine::Rect own;
+    bool any = screenBox(camera, object, own);
+    if (any) out = own;
+    for (std::size_t i = 0; i < object.childCount(); ++i) {
+        engine::Rect part;
+        if (!figureBox(camera, *object.child(i), part)) continue;
+        if (!any) out = part;
+        out.min = glm::min(out.min, part.min);
+        out.max = glm::max(out.max, part.max);
+        any = true;
+    }
+    return any;
 }
 
 /// The screen box of OBJECT's unit box mesh as placed, turned and scaled.
@@ -158,6 +184,7 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
     engine::Ref<game::GameCode> controller;
     engine::Ref<engine::Camera> camera;
     std::vector<Watched> watched;
+    std::vector<Watched> actors;  // everything that acts, seen whole when the stage opens
     std::vector<std::pair<std::string, engine::Rect>> buttons;
     engine::Ref<engine::Object> card;
     long cardFrom = -1;  // the frame the card began to show
@@ -171,6 +198,9 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
             std::function<void(engine::Object&)> walk = [&](engine::Object& o) {
                 if (auto* c = o.getComponent<game::CharaCode>(); c && c->PARAM_SKIN == 0 && o.name() == "chara")
                     watched.push_back({engine::Ref<engine::Object>(&o), "the player's character"});
+                if (o.getComponent<game::CharaCode>() || o.getComponent<game::BearCode>() ||
+                    o.getComponent<game::BatCode>() || o.getComponent<game::BombCode>())
+                    actors.push_back({engine::Ref<engine::Object>(&o), o.name()});
                 if (o.getComponent<game::GoalCode>()) watched.push_back({engine::Ref<engine::Object>(&o), "the goal"});
                 if (o.getComponent<game::TreasureCode>())
                     watched.push_back({engine::Ref<engine::Object>(&o), "the treasure"});
@@ -210,6 +240,20 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
                     for (std::size_t i = 0; i < o.childCount(); ++i) look(*o.child(i));
                 };
                 look(*help);
+            }
+        }
+        // Every actor shows whole as the stage opens: a newcomer reads the scene from it.
+        if (frame == 2) {
+            const float w = static_cast<float>(world.screen().width), h = static_cast<float>(world.screen().height);
+            for (const Watched& a : actors) {
+                engine::Rect b;
+                if (!a.object.get() || !figureBox(*camera, *a.object.get(), b)) continue;
+                if (b.min.x < 0.0f || b.max.x > w || b.min.y < 0.0f || b.max.y > h)
+                    report("start:" + a.name, frame,
+                           "the " + a.name + " is cut by the screen's edge as the stage opens (pixels " +
+                               std::to_string(static_cast<int>(b.min.x)) + ".." + std::to_string(static_cast<int>(b.max.x)) +
+                               " x " + std::to_string(static_cast<int>(b.min.y)) + ".." +
+                               std::to_string(static_cast<int>(b.max.y)) + ")");
             }
         }
         const bool won = controller->finish && !controller->dead;

@@ -50,9 +50,10 @@ struct Leeway {
 Leeway measureLeeway(TrialPool& pool, const engine::PointerTrack& track);
 
 /// Plays a winning TRACK and tells what a player could not see: the player's character, the
-/// goal or the treasure off the screen or under an overlay button before the win, the stroke
-/// drawn over a button, and the character under the success card once it shows. One line per
-/// kind of fault, with the first frame it happened.
+/// goal or the treasure off the screen or under an overlay button before the win, an actor (a
+/// character, bear, bat or bomb) cut by the screen's edge as the stage opens, the stroke drawn
+/// over a button, and the character under the success card once it shows. One line per kind of
+/// fault, with the first frame it happened.
 std::vector<std::string> screenFaults(TrialRunner& runner, const engine::PointerTrack& track);
 
 }  // namespace tools
