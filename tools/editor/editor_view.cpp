@@ -730,20 +730,24 @@ void EditorView::paintCanvas(engine::Painter& p, engine::RenderSystem& r) {
                     p.rect(spots[i], vec2(hot ? 4.0f : 3.0f), vec4(1.0f), 1.5f);
                 }
             }
-            // What it is and where, above it.
-            std::string label = sel->kind().label;
-            vec2 pos = drag_ == Drag::Move && dragMoved_ ? dragPosition_ : piecePosition(sel->object);
-            vec2 size = pieceSize(sel->kind(), sel->object);
-            if (drag_ == Drag::Resize && dragMoved_) {
-                pos = (dragLo_ + dragHi_) * 0.5f;
-                size = dragHi_ - dragLo_;
+            // What it is and where, above it, while it is moved, resized or pointed at: a chip
+            // left up for good would hide what lies above it.
+            const bool dragging = (drag_ == Drag::Move || drag_ == Drag::Resize) && dragMoved_;
+            if (dragging || hoverPiece_ == sel->id || handleAt(pointer_) >= 0) {
+                std::string label = sel->kind().label;
+                vec2 pos = drag_ == Drag::Move && dragMoved_ ? dragPosition_ : piecePosition(sel->object);
+                vec2 size = pieceSize(sel->kind(), sel->object);
+                if (drag_ == Drag::Resize && dragMoved_) {
+                    pos = (dragLo_ + dragHi_) * 0.5f;
+                    size = dragHi_ - dragLo_;
+                }
+                label += "   " + num(pos.x) + ", " + num(pos.y);
+                if (sel->kind().resizable) label += "   " + num(size.x) + " \xC3\x97 " + num(size.y);
+                const float w = (r.font(false) ? r.font(false)->measure(label, 12.0f) : 100.0f) + 16.0f;
+                const Rect chip = rectFrom({box.min.x, box.max.y + 6.0f}, {w, 22.0f});
+                fill(p, chip, alpha(theme::backdrop, 0.88f), 5.0f);
+                text(p, r, label, chip.center(), 12.0f, theme::text, {0.5f, 0.5f});
             }
-            label += "   " + num(pos.x) + ", " + num(pos.y);
-            if (sel->kind().resizable) label += "   " + num(size.x) + " \xC3\x97 " + num(size.y);
-            const float w = (r.font(false) ? r.font(false)->measure(label, 12.0f) : 100.0f) + 16.0f;
-            const Rect chip = rectFrom({box.min.x, box.max.y + 6.0f}, {w, 22.0f});
-            fill(p, chip, alpha(theme::backdrop, 0.88f), 5.0f);
-            text(p, r, label, chip.center(), 12.0f, theme::text, {0.5f, 0.5f});
         }
     }
     if (drag_ == Drag::Palette && dragMoved_ && canvas_.contains(pointer_)) {
