@@ -187,13 +187,17 @@ void wholeStage(benchmark::State& state, const std::string& trackFile) {
     state.counters["allocs_drawing"] = drawingFrames ? double(drawing.allocations) / double(drawingFrames) : 0.0;
 }
 
-// One benchmark per recorded winning track, in stage order.
+// One benchmark per stage, on its own winning track (stageN-win.json, not the other plays kept
+// beside it), in stage order.
 const bool registered = [] {
     std::vector<std::pair<int, std::string>> tracks;
     std::error_code ec;
     for (auto& e : fs::directory_iterator(STROKEFALL_SOURCE_DIR "/tests/stages", ec)) {
         const std::string name = e.path().filename().string();
-        if (name.rfind("stage", 0) != 0 || name.size() < 14 || name.substr(name.size() - 9) != "-win.json") continue;
+        const std::size_t digits = name.find_first_not_of("0123456789", 5);
+        if (name.rfind("stage", 0) != 0 || digits == 5 || digits == std::string::npos ||
+            name.compare(digits, std::string::npos, "-win.json") != 0)
+            continue;
         tracks.emplace_back(std::atoi(name.c_str() + 5), e.path().string());
     }
     std::sort(tracks.begin(), tracks.end());
