@@ -1,7 +1,5 @@
 #include "sdk/analytics.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -130,8 +128,9 @@ void Analytics::append(const AnalyticsEvent& event) {
     if (needsNewline_) line.insert(line.begin(), '\n');
     line += '\n';
     if (!file_) file_ = std::fopen(path_.c_str(), "ab");
-    bool ok = file_ && std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-              std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+    // Handed to the system at once, so a killed process loses no event; not synced to the disk
+    // in the frame (a sync took milliseconds), as the progress store's commits are not.
+    bool ok = file_ && std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0;
     if (ok) {
         needsNewline_ = false;
         writeFailing_ = false;

@@ -276,10 +276,15 @@ Opened openForPlay(const std::string& path, sqlite3*& db) {
     // The write-ahead log without a sync per commit: a commit has reached the system when it
     // returns, so a killed process loses nothing it was told was saved, and a commit cut short
     // leaves no trace after recovery. Checkpoints (and `settle`) sync.
+    // A fresh file holds nothing yet: it is set up (the switch to the log, then the table) without
+    // waiting for the disk, which a first launch otherwise does six times before it can play. A
+    // process killed meanwhile loses nothing (its writes are the system's); a file that power
+    // loss leaves unreadable is set aside and started again, as any damaged one is.
+    if (fresh) o = exec(db, "PRAGMA synchronous = OFF", r.why);
     std::string mode;
-    o = queryOne(db, "PRAGMA journal_mode = WAL", &mode, nullptr, r.why);
-    if (o == Outcome::Ok) o = exec(db, "PRAGMA synchronous = NORMAL", r.why);
+    if (o == Outcome::Ok) o = queryOne(db, "PRAGMA journal_mode = WAL", &mode, nullptr, r.why);
     if (o == Outcome::Ok && fresh) o = createSchemaIfEmpty(db, r.why);
+    if (o == Outcome::Ok) o = exec(db, "PRAGMA synchronous = NORMAL", r.why);
     return finish(o);
 }
 

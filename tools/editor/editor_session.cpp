@@ -206,7 +206,10 @@ bool EditorSession::writeTrack(const engine::PointerTrack& track, tools::Verdict
         return false;
     }
     lastTrack_ = path;
-    status_ = "Recorded " + fs::path(path).filename().string() + ": it replays to " + tools::verdictText(verdict);
+    // Where it went: the stage tracks of a checkout, or a folder the designer has to be told.
+    const std::string name = fs::path(path).filename().string();
+    const std::string where = folder == files_.tracksDir() ? "tests/stages/" + name : path;
+    status_ = "Recorded " + where + ": it replays to " + tools::verdictText(verdict);
     return true;
 }
 

@@ -730,20 +730,24 @@ void EditorView::paintCanvas(engine::Painter& p, engine::RenderSystem& r) {
                     p.rect(spots[i], vec2(hot ? 4.0f : 3.0f), vec4(1.0f), 1.5f);
                 }
             }
-            // What it is and where, above it.
-            std::string label = sel->kind().label;
-            vec2 pos = drag_ == Drag::Move && dragMoved_ ? dragPosition_ : piecePosition(sel->object);
-            vec2 size = pieceSize(sel->kind(), sel->object);
-            if (drag_ == Drag::Resize && dragMoved_) {
-                pos = (dragLo_ + dragHi_) * 0.5f;
-                size = dragHi_ - dragLo_;
+            // What it is and where, above it, while it is moved, resized or pointed at: a chip
+            // left up for good would hide what lies above it.
+            const bool dragging = (drag_ == Drag::Move || drag_ == Drag::Resize) && dragMoved_;
+            if (dragging || hoverPiece_ == sel->id || handleAt(pointer_) >= 0) {
+                std::string label = sel->kind().label;
+                vec2 pos = drag_ == Drag::Move && dragMoved_ ? dragPosition_ : piecePosition(sel->object);
+                vec2 size = pieceSize(sel->kind(), sel->object);
+                if (drag_ == Drag::Resize && dragMoved_) {
+                    pos = (dragLo_ + dragHi_) * 0.5f;
+                    size = dragHi_ - dragLo_;
+                }
+                label += "   " + num(pos.x) + ", " + num(pos.y);
+                if (sel->kind().resizable) label += "   " + num(size.x) + " \xC3\x97 " + num(size.y);
+                const float w = (r.font(false) ? r.font(false)->measure(label, 12.0f) : 100.0f) + 16.0f;
+                const Rect chip = rectFrom({box.min.x, box.max.y + 6.0f}, {w, 22.0f});
+                fill(p, chip, alpha(theme::backdrop, 0.88f), 5.0f);
+                text(p, r, label, chip.center(), 12.0f, theme::text, {0.5f, 0.5f});
             }
-            label += "   " + num(pos.x) + ", " + num(pos.y);
-            if (sel->kind().resizable) label += "   " + num(size.x) + " \xC3\x97 " + num(size.y);
-            const float w = (r.font(false) ? r.font(false)->measure(label, 12.0f) : 100.0f) + 16.0f;
-            const Rect chip = rectFrom({box.min.x, box.max.y + 6.0f}, {w, 22.0f});
-            fill(p, chip, alpha(theme::backdrop, 0.88f), 5.0f);
-            text(p, r, label, chip.center(), 12.0f, theme::text, {0.5f, 0.5f});
         }
     }
     if (drag_ == Drag::Palette && dragMoved_ && canvas_.contains(pointer_)) {
@@ -812,6 +816,7 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
     fill(p, left_, theme::panel);
     fill(p, Rect{{left_.max.x - 1, left_.min.y}, {left_.max.x, left_.max.y}}, theme::line);
     p.setClip(left_.min, left_.max);
+    widgetClip_ = left_;
     float y = left_.max.y - 16.0f + paletteScroll_;
     text(p, r, "Pieces", {16, y - 8}, 15.0f, theme::text, {0.0f, 0.5f}, true);
     text(p, r, "drag onto the stage", {16, y - 27}, 12.0f, theme::dim);
@@ -836,7 +841,7 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
             const float cx = 16 + float(i % 2) * (cardW + 8);
             const Rect card = rectFrom({cx, y - cardH}, {cardW, cardH});
             const std::string id = "kind:" + k->id;
-            widgets_.push_back(Widget{card, id, {}, true});
+            widgets_.push_back(Widget{clipped(card), id, {}, true});
             const bool hot = hovered(id) || (drag_ == Drag::Palette && dragKind_ == k->id);
             fill(p, card, hot ? theme::cardHover : theme::card, 8.0f);
             paintSwatch(p, *k, rectFrom({card.min.x, card.min.y + 22}, {cardW, cardH - 24}));
@@ -850,6 +855,7 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
     const float overflow = std::max(0.0f, left_.min.y + 8.0f - (y + 16.0f - paletteScroll_));
     paletteScroll_ = std::min(paletteScroll_, overflow);
     scrollBar(p, left_, paletteScroll_, overflow);
+    widgetClip_ = Rect{};
     // The hovered piece's line, beside its card over the stage.
     p.clearClip();
     if (hoverWidget_.rfind("kind:", 0) == 0 && drag_ == Drag::None)
