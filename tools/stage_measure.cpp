@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <sstream>
 
 #include <glm/glm.hpp>
 
@@ -103,6 +102,17 @@ struct Watched {
 
 bool overlaps(const engine::Rect& a, const engine::Rect& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+/// Whether BOX lies wholly on a screen of W x H pixels.
+bool onScreen(const engine::Rect& box, float w, float h) {
+    return box.min.x >= 0.0f && box.max.x <= w && box.min.y >= 0.0f && box.max.y <= h;
+}
+
+/// BOX as "x0..x1 x y0..y1", in whole pixels.
+std::string pixelsText(const engine::Rect& box) {
+    auto i = [](float v) { return std::to_string(static_cast<int>(v)); };
+    return i(box.min.x) + ".." + i(box.max.x) + " x " + i(box.min.y) + ".." + i(box.max.y);
 }
 
 /// The x-y box of OBJECT's own solid, projected by CAMERA into screen pixels.
@@ -225,15 +235,14 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
                         report("stroke", e.frame, "the stroke is drawn over the button " + name);
         }
         if (!controller || !camera) return false;
-        // The help marker, once it has found the character, must show whole.
+        const float w = static_cast<float>(world.screen().width), h = static_cast<float>(world.screen().height);
         if (frame == 2) {
+            // The help marker, once it has found the character, must show whole.
             if (engine::Object* help = controller->objectHelp.get()) {
                 std::function<void(const engine::Object&)> look = [&](const engine::Object& o) {
                     if (o.getComponent<engine::MeshRenderer>() && o.activeInHierarchy()) {
                         const engine::Rect b = meshBox(*camera, o);
-                        const float w = static_cast<float>(world.screen().width), h = static_cast<float>(world.screen().height);
-                        if (b.min.x < 0.0f || b.max.x > w || b.min.y < 0.0f || b.max.y > h)
-                            report("help", frame, "the help marker is cut by the screen's edge");
+                        if (!onScreen(b, w, h)) report("help", frame, "the help marker is cut by the screen's edge");
                         for (const auto& [name, r] : buttons)
                             if (overlaps(b, r)) report("help", frame, "the help marker lies under the button " + name);
                     }
@@ -241,19 +250,12 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
                 };
                 look(*help);
             }
-        }
-        // Every actor shows whole as the stage opens: a newcomer reads the scene from it.
-        if (frame == 2) {
-            const float w = static_cast<float>(world.screen().width), h = static_cast<float>(world.screen().height);
+            // So must every actor: a newcomer reads the scene from its first sight.
             for (const Watched& a : actors) {
                 engine::Rect b;
-                if (!a.object.get() || !figureBox(*camera, *a.object.get(), b)) continue;
-                if (b.min.x < 0.0f || b.max.x > w || b.min.y < 0.0f || b.max.y > h)
+                if (a.object.get() && figureBox(*camera, *a.object.get(), b) && !onScreen(b, w, h))
                     report("start:" + a.name, frame,
-                           "the " + a.name + " is cut by the screen's edge as the stage opens (pixels " +
-                               std::to_string(static_cast<int>(b.min.x)) + ".." + std::to_string(static_cast<int>(b.max.x)) +
-                               " x " + std::to_string(static_cast<int>(b.min.y)) + ".." +
-                               std::to_string(static_cast<int>(b.max.y)) + ")");
+                           "the " + a.name + " is cut by the screen's edge as the stage opens (pixels " + pixelsText(b) + ")");
             }
         }
         const bool won = controller->finish && !controller->dead;
@@ -261,7 +263,6 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
         if (cardUp && cardFrom < 0) cardFrom = frame;
         // The card grows in; it is judged once it has reached its size.
         const bool cardShown = cardUp && frame >= cardFrom + 30;
-        const float w = static_cast<float>(world.screen().width), h = static_cast<float>(world.screen().height);
         const engine::Rect screen{{0.0f, 0.0f}, {w, h}};
         for (const Watched& item : watched) {
             engine::Object* o = item.object.get();
@@ -269,12 +270,10 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
             engine::Rect box;
             screenBox(*camera, *o, box);
             if (!controller->finish || cardShown) {
-                if (box.min.x < screen.min.x || box.max.x > screen.max.x || box.min.y < screen.min.y || box.max.y > screen.max.y) {
-                    std::ostringstream s;
-                    s << item.name << " is " << (overlaps(box, screen) ? "partly" : "wholly") << " off the screen (pixels "
-                      << static_cast<int>(box.min.x) << ".." << static_cast<int>(box.max.x) << " x "
-                      << static_cast<int>(box.min.y) << ".." << static_cast<int>(box.max.y) << ")";
-                    report("off:" + item.name, frame, s.str());
+                if (!onScreen(box, w, h)) {
+                    report("off:" + item.name, frame,
+                           item.name + " is " + (overlaps(box, screen) ? "partly" : "wholly") + " off the screen (pixels " +
+                               pixelsText(box) + ")");
                 }
                 for (const auto& [name, r] : buttons)
                     if (overlaps(box, r)) report("under:" + item.name, frame, item.name + " lies under the button " + name);

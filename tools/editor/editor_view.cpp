@@ -816,6 +816,7 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
     fill(p, left_, theme::panel);
     fill(p, Rect{{left_.max.x - 1, left_.min.y}, {left_.max.x, left_.max.y}}, theme::line);
     p.setClip(left_.min, left_.max);
+    widgetClip_ = left_;
     float y = left_.max.y - 16.0f + paletteScroll_;
     text(p, r, "Pieces", {16, y - 8}, 15.0f, theme::text, {0.0f, 0.5f}, true);
     text(p, r, "drag onto the stage", {16, y - 27}, 12.0f, theme::dim);
@@ -840,7 +841,7 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
             const float cx = 16 + float(i % 2) * (cardW + 8);
             const Rect card = rectFrom({cx, y - cardH}, {cardW, cardH});
             const std::string id = "kind:" + k->id;
-            widgets_.push_back(Widget{card, id, {}, true});
+            widgets_.push_back(Widget{clipped(card), id, {}, true});
             const bool hot = hovered(id) || (drag_ == Drag::Palette && dragKind_ == k->id);
             fill(p, card, hot ? theme::cardHover : theme::card, 8.0f);
             paintSwatch(p, *k, rectFrom({card.min.x, card.min.y + 22}, {cardW, cardH - 24}));
@@ -854,6 +855,7 @@ void EditorView::paintPalette(engine::Painter& p, engine::RenderSystem& r) {
     const float overflow = std::max(0.0f, left_.min.y + 8.0f - (y + 16.0f - paletteScroll_));
     paletteScroll_ = std::min(paletteScroll_, overflow);
     scrollBar(p, left_, paletteScroll_, overflow);
+    widgetClip_ = Rect{};
     // The hovered piece's line, beside its card over the stage.
     p.clearClip();
     if (hoverWidget_.rfind("kind:", 0) == 0 && drag_ == Drag::None)
