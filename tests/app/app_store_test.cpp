@@ -108,14 +108,6 @@ TEST_F(AppStore, ASecondGameIsRefusedWhileTheFirstPlays) {
     ASSERT_EQ(dumped("data_active_count"), "2") << "the first game's launch was never saved";
 
     auto second = run("--headless --frames 10 " + dataArg());
-    // On a busy machine the first may hold the folder before it has counted its launch: let it.
-    {
-        store_testing::Sql sql((dir / "progress.db").string());
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (sql.integer("SELECT ival FROM kv WHERE key = 'data_active_count'", 0) < 2 &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     kill(first, SIGKILL);
     waitGame(first);
     EXPECT_EQ(second.status, kAlreadyRunning) << second.out;

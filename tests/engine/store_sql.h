@@ -27,16 +27,6 @@ public:
         }
     }
 
-    /// The first column of the first row SQL gives as an integer, or OTHERWISE when there is none.
-    long long integer(const std::string& sql, long long otherwise) {
-        sqlite3_stmt* st = nullptr;
-        long long out = otherwise;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            out = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return out;
-    }
-
 private:
     sqlite3* db_ = nullptr;
 };
