@@ -1,5 +1,10 @@
 // Bats and bears on the patrol band, and the bat's hover on a character and drop into water.
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics/sphere_collider.h"
 #include "game/actors/bat_code.h"
@@ -147,6 +152,29 @@ TEST_F(EnemyPatrol, TwoEnemiesTurningShareLooks) {
     engine::Object& looks = obj("Looks");
     EXPECT_NEAR(looks.transform().position().x, x("bear"), 0.1f);
     EXPECT_EQ(obj("bat").getComponent<game::LookAtSmoothXZCode>()->lookTransform.get(), looks.findChild("LEFT"));
+}
+
+TEST_F(EnemyPatrol, BatsWingsShowTheirFaceWhicheverWayItTurnsAndWhereverTheFlapIs) {
+    // The camera looks along z. A wing whose membrane holds the bat's side axis flattens to a
+    // line whenever the bat faces along x (every patrol and every hover after a bite).
+    load(charaJson("bat", 0.0f, 2.0f, "bat"));
+    std::vector<engine::Object*> webs;
+    auto collect = [&](auto& self, engine::Object& o) -> void {
+        if (o.name().rfind("web_", 0) == 0) webs.push_back(&o);
+        for (auto& c : o.children()) self(self, *c);
+    };
+    collect(collect, obj("bat"));
+    ASSERT_GE(webs.size(), 2u);
+    for (int phase = 0; phase < 4; ++phase) {
+        frames(5);  // a quarter of the flap further on
+        for (int yaw = 0; yaw <= 180; yaw += 15) {
+            obj("bat").transform().setRotation(glm::angleAxis(glm::radians(float(yaw)), glm::vec3(0, 1, 0)));
+            float facing = 0.0f;
+            for (engine::Object* w : webs)
+                facing = std::max(facing, std::abs((w->transform().rotation() * glm::vec3(0, 0, 1)).z));
+            EXPECT_GT(facing, 0.35f) << "yaw " << yaw << ", flap phase " << phase;
+        }
+    }
 }
 
 }  // namespace
