@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -24,16 +25,45 @@ struct PendingRef {
     std::function<bool(Object*, std::string&)> set;
 };
 
-/// One build: the JSON being read, the objects made so far and the references to resolve.
-class Builder : public BindContext {
-public:
-    Builder(World& world, ContentLibrary& lib, std::string file, bool templateMode)
-        : world_(world), lib_(lib), file_(std::move(file)), templateMode_(templateMode) {}
+/* Scenes and templates are checked and decoded once into a prepared form, and every build
+   instantiates that form: a stage loaded again, or a template copied many times, pays for
+   objects and components, not for reading JSON. Fields that hold references (they point into
+   each copy) and fields read by custom functions (behind setters) keep their JSON value and are
+   read at each build, as before. */
+struct PreparedField {
+    const FieldInfo* info = nullptr;
+    FieldInfo::Apply apply;       // the decoded value; empty: `value` is read at each build
+    const json* value = nullptr;  // inside the document the prepared form keeps
+    std::string path;             // where the field sits, for the messages of a read at build
+};
 
-    void deferReference(const std::string& path, const std::string& at,
-                        std::function<bool(Object*, std::string&)> set) override {
-        refs_.push_back(PendingRef{path, at, std::move(set)});
-    }
+struct PreparedComponent {
+    const ClassInfo* info = nullptr;
+    std::vector<PreparedField> fields;
+    int enabled = -1;  // 0 or 1 when the file sets it
+};
+
+struct PreparedObject {
+    std::string at;  // the object's JSON path, for messages
+    Prefab copyOf;   // the template it is a copy of, or null
+    std::string templateFault;  // why the template named could not be had, when that is left to the build
+    std::optional<std::string> name;
+    int active = -1;  // 0 or 1 when the file sets it
+    std::optional<int> layer;
+    std::optional<glm::vec3> position;
+    std::optional<glm::quat> rotation;
+    std::optional<glm::vec3> scale;
+    std::vector<PreparedComponent> components;
+    std::vector<PreparedObject> children;
+};
+
+/// Checks and decodes one file's JSON into its prepared form.
+class Preparer : public BindContext {
+public:
+    Preparer(ContentLibrary& lib, std::string file) : lib_(lib), file_(std::move(file)) {}
+
+    // Fields holding references are not prepared; nothing reaches here.
+    void deferReference(const std::string&, const std::string&, std::function<bool(Object*, std::string&)>) override {}
     Prefab templateNamed(const std::string& name, std::string& error) override {
         return lib_.templateNamed(name, error);
     }
@@ -48,17 +78,49 @@ public:
     }
     const std::string& error() const { return error_; }
 
-    std::unique_ptr<Object> object(const json& j, const JsonAt& at);
-    /// Adds J to the already built object O: its children join O's, its components tune O's
-    /// components of the same class (or join them), and its pose and flags replace O's.
-    bool extend(Object& o, const json& j, const JsonAt& at);
-    bool resolve(const std::vector<std::unique_ptr<Object>>& roots);
+    /// AT_TEXT is AT spelled out. With LATE_TEMPLATE_FAULT, a template that cannot be had is
+    /// reported by the build (which first sees whether the object extends one of the base's).
+    bool object(const json& j, const JsonAt& at, std::string atText, PreparedObject& out,
+                bool lateTemplateFault = false);
 
 private:
     bool knownKeys(const json& j, const JsonAt& at);
-    bool fill(Object& o, const json& j, const JsonAt& at, bool overrideExisting);
-    bool components(Object& o, const json& list, const JsonAt& at, bool overrideExisting);
-    bool transform(Object& o, const json& j, const JsonAt& at);
+    bool components(const json& list, const JsonAt& at, PreparedObject& out);
+    bool transform(const json& j, const JsonAt& at, PreparedObject& out);
+
+    ContentLibrary& lib_;
+    std::string file_;
+    std::string error_;
+};
+
+/// One build from prepared forms: the objects made so far and the references to resolve.
+class Instancer : public BindContext {
+public:
+    Instancer(World& world, ContentLibrary& lib, std::string file, bool templateMode)
+        : world_(world), lib_(lib), file_(std::move(file)), templateMode_(templateMode) {}
+
+    void deferReference(const std::string& path, const std::string& at,
+                        std::function<bool(Object*, std::string&)> set) override {
+        refs_.push_back(PendingRef{path, at, std::move(set)});
+    }
+    Prefab templateNamed(const std::string& name, std::string& error) override {
+        return lib_.templateNamed(name, error);
+    }
+
+    bool fail(const std::string& at, const std::string& why) {
+        error_ = file_ + ": " + at + ": " + why;
+        return false;
+    }
+    const std::string& error() const { return error_; }
+
+    std::unique_ptr<Object> object(const PreparedObject& p);
+    /// Adds P to the already built object O: its children join O's, its components tune O's
+    /// components of the same class (or join them), and its pose and flags replace O's.
+    bool fill(Object& o, const PreparedObject& p, bool overrideExisting);
+    bool resolve(const std::vector<std::unique_ptr<Object>>& roots);
+
+private:
+    bool components(Object& o, const PreparedObject& p, bool overrideExisting);
 
     World& world_;
     ContentLibrary& lib_;
@@ -97,20 +159,19 @@ bool readRotation(const json& j, glm::quat& out, std::string& err) {
     return true;
 }
 
-bool Builder::transform(Object& o, const json& j, const JsonAt& at) {
-    Transform& t = o.transform();
+bool Preparer::transform(const json& j, const JsonAt& at, PreparedObject& out) {
     std::string why;
     if (auto it = j.find("position"); it != j.end()) {
         glm::vec3 p;
         if (!readVec(*it, &p.x, 3, why)) return fail(at.member("position"), why.empty() ? "expected [x, y, z]" : why);
-        t.setLocalPosition(p);
+        out.position = p;
     }
     if (auto it = j.find("rotation"); it != j.end()) {
         glm::quat q;
         if (!readRotation(*it, q, why))
             return fail(at.member("rotation"),
                         why.empty() ? "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]" : why);
-        t.setLocalRotation(q);
+        out.rotation = q;
     }
     if (auto it = j.find("scale"); it != j.end()) {
         glm::vec3 s;
@@ -121,12 +182,12 @@ bool Builder::transform(Object& o, const json& j, const JsonAt& at) {
         } else if (!readVec(*it, &s.x, 3, why)) {
             return fail(at.member("scale"), why.empty() ? "expected a number or [x, y, z]" : why);
         }
-        t.setLocalScale(s);
+        out.scale = s;
     }
     return true;
 }
 
-bool Builder::knownKeys(const json& j, const JsonAt& at) {
+bool Preparer::knownKeys(const json& j, const JsonAt& at) {
     if (!j.is_object()) return fail(at, "expected an object");
     static constexpr std::string_view known[] = {"name",  "active",     "layer",    "position", "rotation",
                                                  "scale", "components", "children", "template"};
@@ -139,70 +200,125 @@ bool Builder::knownKeys(const json& j, const JsonAt& at) {
     return true;
 }
 
-std::unique_ptr<Object> Builder::object(const json& j, const JsonAt& at) {
-    if (!knownKeys(j, at)) return nullptr;
-    std::unique_ptr<Object> o;
+bool Preparer::object(const json& j, const JsonAt& at, std::string atText, PreparedObject& out,
+                      bool lateTemplateFault) {
+    if (!knownKeys(j, at)) return false;
+    out.at = std::move(atText);
     if (auto it = j.find("template"); it != j.end()) {
-        if (!it->is_string()) {
-            fail(at.member("template"), "expected a template name");
-            return nullptr;
-        }
+        if (!it->is_string()) return fail(at.member("template"), "expected a template name");
         std::string why;
-        Prefab p = lib_.templateNamed(it->get<std::string>(), why);
-        if (!p) {
-            fail(at.member("template"), why);
-            return nullptr;
-        }
-        o = p->build(world_, why);
-        if (!o) {
-            fail(at.member("template"), why);
-            return nullptr;
+        out.copyOf = lib_.templateNamed(it->get<std::string>(), why);
+        if (!out.copyOf && !lateTemplateFault) return fail(at.member("template"), why);
+        if (!out.copyOf) out.templateFault = why.empty() ? "no template" : why;
+    }
+    if (auto it = j.find("name"); it != j.end()) {
+        if (!it->is_string()) return fail(at.member("name"), "expected a string");
+        out.name = it->get<std::string>();
+    } else if (!out.copyOf && out.templateFault.empty()) {
+        return fail(at, "an object needs a \"name\"");
+    }
+    if (auto it = j.find("active"); it != j.end()) {
+        if (!it->is_boolean()) return fail(at.member("active"), "expected true or false");
+        out.active = it->get<bool>() ? 1 : 0;
+    }
+    if (auto it = j.find("layer"); it != j.end()) {
+        if (it->is_number_integer()) out.layer = it->get<int>();
+        else if (it->is_string() && it->get<std::string>() == "IgnoreRaycast") out.layer = kIgnoreRaycastLayer;
+        else if (it->is_string() && it->get<std::string>() == "Default") out.layer = kDefaultLayer;
+        else return fail(at.member("layer"), "expected a layer number, \"Default\" or \"IgnoreRaycast\"");
+    }
+    if (!transform(j, at, out)) return false;
+    if (auto it = j.find("components"); it != j.end())
+        if (!components(*it, at.member("components"), out)) return false;
+    if (auto it = j.find("children"); it != j.end()) {
+        if (!it->is_array()) return fail(at.member("children"), "expected an array");
+        out.children.resize(it->size());
+        for (std::size_t i = 0; i < it->size(); ++i)
+            if (!object((*it)[i], JsonAt{&at, "children", i}, out.at + ".children[" + std::to_string(i) + "]",
+                        out.children[i]))
+                return false;
+    }
+    return true;
+}
+
+bool Preparer::components(const json& list, const JsonAt& at, PreparedObject& out) {
+    if (!list.is_array()) return fail(at, "expected an array");
+    out.components.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& cj = list[i];
+        const JsonAt cat = at.element(i);
+        PreparedComponent& pc = out.components[i];
+        if (!cj.is_object()) return fail(cat, "expected an object");
+        auto cls = cj.find("class");
+        if (cls == cj.end() || !cls->is_string()) return fail(cat.member("class"), "expected a class name");
+        pc.info = lib_.registry().find(cls->get<std::string>());
+        if (!pc.info) return fail(cat.member("class"), "unknown class \"" + cls->get<std::string>() + "\"");
+        for (auto it = cj.begin(); it != cj.end(); ++it) {
+            const std::string& key = it.key();
+            const json& value = *it;
+            if (key == "class") continue;
+            if (key == "enabled") {
+                if (!value.is_boolean()) return fail(cat.member("enabled"), "expected true or false");
+                pc.enabled = value.get<bool>() ? 1 : 0;
+                continue;
+            }
+            const FieldInfo* f = pc.info->field(key);
+            const JsonAt fieldAt = cat.member(key);
+            if (!f) return fail(fieldAt, "unknown field of " + pc.info->name);
+            PreparedField pf;
+            pf.info = f;
+            if (!f->prepare) {
+                pf.value = &value;
+                pf.path = out.at + ".components[" + std::to_string(i) + "]." + key;
+                pc.fields.push_back(std::move(pf));
+                continue;
+            }
+            field = &fieldAt;
+            elements.clear();
+            std::string why;
+            const bool read = f->prepare(value, *this, why, pf.apply);
+            const std::string path = read ? std::string() : jsonPath();
+            field = nullptr;
+            if (!read) return fail(path, why.empty() ? "expected " + f->typeName : why);
+            pc.fields.push_back(std::move(pf));
         }
     }
-    auto nameIt = j.find("name");
-    if (nameIt != j.end() && !nameIt->is_string()) {
-        fail(at.member("name"), "expected a string");
+    return true;
+}
+
+std::unique_ptr<Object> Instancer::object(const PreparedObject& p) {
+    std::unique_ptr<Object> o;
+    if (!p.templateFault.empty()) {
+        fail(p.at + ".template", p.templateFault);
         return nullptr;
     }
-    if (!o) {
-        if (nameIt == j.end()) {
-            fail(at, "an object needs a \"name\"");
+    if (p.copyOf) {
+        std::string why;
+        o = p.copyOf->build(world_, why);
+        if (!o) {
+            fail(p.at + ".template", why);
             return nullptr;
         }
-        o = world_.makeDetached(nameIt->get<std::string>());
-    } else if (nameIt != j.end()) {
-        o->setName(nameIt->get<std::string>());
+        if (p.name) o->setName(*p.name);
+    } else {
+        o = world_.makeDetached(*p.name);
     }
-    if (!fill(*o, j, at, j.contains("template"))) return nullptr;
+    if (!fill(*o, p, p.copyOf != nullptr)) return nullptr;
     return o;
 }
 
-bool Builder::extend(Object& o, const json& j, const JsonAt& at) {
-    if (!knownKeys(j, at)) return false;
-    return fill(o, j, at, true);
-}
-
-bool Builder::fill(Object& o, const json& j, const JsonAt& at, bool overrideExisting) {
-    if (auto it = j.find("active"); it != j.end()) {
-        if (!it->is_boolean()) return fail(at.member("active"), "expected true or false");
-        o.setActive(it->get<bool>());
-    }
-    if (auto it = j.find("layer"); it != j.end()) {
-        if (it->is_number_integer()) o.setLayer(it->get<int>());
-        else if (it->is_string() && it->get<std::string>() == "IgnoreRaycast") o.setLayer(kIgnoreRaycastLayer);
-        else if (it->is_string() && it->get<std::string>() == "Default") o.setLayer(kDefaultLayer);
-        else return fail(at.member("layer"), "expected a layer number, \"Default\" or \"IgnoreRaycast\"");
-    }
-    if (!transform(o, j, at)) return false;
-    if (auto it = j.find("components"); it != j.end())
-        if (!components(o, *it, at.member("components"), overrideExisting)) return false;
-    if (auto it = j.find("children"); it != j.end()) {
-        if (!it->is_array()) return fail(at.member("children"), "expected an array");
-        for (std::size_t i = 0; i < it->size(); ++i) {
-            auto child = object((*it)[i], JsonAt{&at, "children", i});
-            if (!child) return false;
-            o.appendChild(std::move(child));
-        }
+bool Instancer::fill(Object& o, const PreparedObject& p, bool overrideExisting) {
+    if (p.active >= 0) o.setActive(p.active == 1);
+    if (p.layer) o.setLayer(*p.layer);
+    Transform& t = o.transform();
+    if (p.position) t.setLocalPosition(*p.position);
+    if (p.rotation) t.setLocalRotation(*p.rotation);
+    if (p.scale) t.setLocalScale(*p.scale);
+    if (!components(o, p, overrideExisting)) return false;
+    for (const PreparedObject& c : p.children) {
+        auto child = object(c);
+        if (!child) return false;
+        o.appendChild(std::move(child));
     }
     return true;
 }
@@ -210,16 +326,9 @@ bool Builder::fill(Object& o, const json& j, const JsonAt& at, bool overrideExis
 /* On a template copy, a listed component whose class the copy's root already has sets fields of
    that component instead of adding a second one: a scene tunes its copies (a character's skin,
    a goal's move order) without a template per variant. */
-bool Builder::components(Object& o, const json& list, const JsonAt& at, bool overrideExisting) {
-    if (!list.is_array()) return fail(at, "expected an array");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const json& cj = list[i];
-        const JsonAt cat = at.element(i);
-        if (!cj.is_object()) return fail(cat, "expected an object");
-        auto cls = cj.find("class");
-        if (cls == cj.end() || !cls->is_string()) return fail(cat.member("class"), "expected a class name");
-        const ClassInfo* info = lib_.registry().find(cls->get<std::string>());
-        if (!info) return fail(cat.member("class"), "unknown class \"" + cls->get<std::string>() + "\"");
+bool Instancer::components(Object& o, const PreparedObject& p, bool overrideExisting) {
+    for (const PreparedComponent& pc : p.components) {
+        const ClassInfo* info = pc.info;
         Component* existing = nullptr;
         if (overrideExisting)
             for (auto& have : o.components())
@@ -229,32 +338,27 @@ bool Builder::components(Object& o, const json& list, const JsonAt& at, bool ove
                 }
         std::unique_ptr<Component> c = existing ? nullptr : info->make();
         Component* raw = existing ? existing : c.get();
-        for (auto it = cj.begin(); it != cj.end(); ++it) {
-            const std::string& key = it.key();
-            const json& value = *it;
-            if (key == "class") continue;
-            if (key == "enabled") {
-                if (!value.is_boolean()) return fail(cat.member("enabled"), "expected true or false");
+        for (const PreparedField& pf : pc.fields) {
+            if (pf.apply) {
+                pf.apply(*raw);
                 continue;
             }
-            const FieldInfo* f = info->field(key);
-            const JsonAt fieldAt = cat.member(key);
-            if (!f) return fail(fieldAt, "unknown field of " + info->name);
+            const JsonAt fieldAt{nullptr, pf.path};
             field = &fieldAt;
             elements.clear();
             std::string why;
-            const bool read = f->read(*raw, value, *this, why);
+            const bool read = pf.info->read(*raw, *pf.value, *this, why);
             const std::string path = read ? std::string() : jsonPath();
             field = nullptr;
-            if (!read) return fail(path, why.empty() ? "expected " + f->typeName : why);
+            if (!read) return fail(path, why.empty() ? "expected " + pf.info->typeName : why);
         }
         if (c) o.attach(std::move(c), info->name);
-        if (auto en = cj.find("enabled"); en != cj.end()) raw->setEnabled(en->get<bool>());
+        if (pc.enabled >= 0) raw->setEnabled(pc.enabled == 1);
     }
     return true;
 }
 
-bool Builder::resolve(const std::vector<std::unique_ptr<Object>>& roots) {
+bool Instancer::resolve(const std::vector<std::unique_ptr<Object>>& roots) {
     for (auto& r : refs_) {
         Object* target = nullptr;
         if (templateMode_) {
@@ -380,12 +484,23 @@ CODEC(Prefab, "{\"template\": \"name\"} or null", {
 class ContentLibrary::JsonTemplate : public Template {
 public:
     // BODY lies inside DOC, which the template keeps alive.
-    JsonTemplate(ContentLibrary& lib, std::string name, std::shared_ptr<const json> doc, const json& body)
-        : lib_(lib), name_(std::move(name)), doc_(std::move(doc)), body_(body) {}
+    JsonTemplate(ContentLibrary& lib, const std::string& name, std::shared_ptr<const json> doc, const json& body)
+        : lib_(lib), name_(name), file_("templates/" + name + ".json"), doc_(std::move(doc)), body_(body) {}
     const std::string& name() const override { return name_; }
     std::unique_ptr<Object> build(World& world, std::string& error) const override {
-        Builder b(world, lib_, "templates/" + name_ + ".json", true);
-        auto root = b.object(body_, JsonAt{nullptr, "$.object"});
+        // Prepared at the first build, so that a bad template is refused where it is used.
+        if (!prepared_) {
+            Preparer p(lib_, file_);
+            auto prepared = std::make_shared<PreparedObject>();
+            if (!p.object(body_, JsonAt{nullptr, "$.object"}, "$.object", *prepared)) {
+                error = p.error();
+                return nullptr;
+            }
+            prepared_ = std::move(prepared);
+        }
+        const std::shared_ptr<const PreparedObject> prepared = prepared_;
+        Instancer b(world, lib_, file_, true);
+        auto root = b.object(*prepared);
         if (!root) {
             error = b.error();
             return nullptr;
@@ -398,12 +513,32 @@ public:
         }
         return std::move(roots.front());
     }
+    /// Drops the prepared form: the templates it names may have changed.
+    void forgetPrepared() { prepared_.reset(); }
 
 private:
     ContentLibrary& lib_;
     std::string name_;
+    std::string file_;
     std::shared_ptr<const json> doc_;
     const json& body_;
+    mutable std::shared_ptr<const PreparedObject> prepared_;
+};
+
+/// A base's objects, prepared once for every scene built on it.
+struct ContentLibrary::PreparedBase {
+    std::shared_ptr<const json> doc;
+    std::vector<PreparedObject> objects;
+};
+
+/// A scene file, prepared: its base (if any) and its own objects.
+struct ContentLibrary::PreparedScene {
+    std::string file;
+    std::shared_ptr<const json> doc;  // null for a scene built from text
+    std::string baseFile;
+    std::shared_ptr<const PreparedBase> base;
+    std::vector<PreparedObject> objects;
+    bool keep = true;  // false when the next load must prepare it again
 };
 
 ContentLibrary::ContentLibrary(std::string contentDir, const ComponentRegistry& registry)
@@ -468,7 +603,14 @@ void ContentLibrary::setSceneText(const std::string& name, std::string text) {
     else sceneTexts_[name] = std::move(text);
 }
 
+void ContentLibrary::forgetPreparedForms() {
+    for (auto& entry : templates_) entry.second->forgetPrepared();
+    scenes_.clear();
+    bases_.clear();
+}
+
 void ContentLibrary::forgetChangedTemplates() {
+    bool changed = false;
     for (auto it = templateFiles_.begin(); it != templateFiles_.end();) {
         Read outcome = Read::Unreadable;
         const std::shared_ptr<const json> now = document("templates/" + it->first + ".json", outcome);
@@ -479,7 +621,10 @@ void ContentLibrary::forgetChangedTemplates() {
         // Copies already in the world keep the old one; the next use builds from the new file.
         templates_.erase(it->first);
         it = templateFiles_.erase(it);
+        changed = true;
     }
+    // Prepared forms hold the templates they name.
+    if (changed) forgetPreparedForms();
 }
 
 bool ContentLibrary::build(World& world, const std::string& name,
@@ -498,7 +643,22 @@ bool ContentLibrary::build(World& world, const std::string& name,
         error = label + ": cannot be read";
         return false;
     }
-    return buildFromDocument(world, label, *doc, roots, error);
+    auto it = scenes_.find(label);
+    if (it == scenes_.end() || it->second->doc != doc || !baseCurrent(*it->second)) {
+        auto scene = std::make_shared<PreparedScene>();
+        scene->doc = doc;
+        if (!prepareScene(label, *doc, *scene, error)) return false;
+        if (!scene->keep) return instantiate(world, *scene, roots, error);
+        it = scenes_.insert_or_assign(label, std::move(scene)).first;
+    }
+    const std::shared_ptr<const PreparedScene> scene = it->second;
+    return instantiate(world, *scene, roots, error);
+}
+
+bool ContentLibrary::baseCurrent(const PreparedScene& scene) {
+    if (!scene.base) return true;
+    Read outcome = Read::Unreadable;
+    return document(scene.baseFile, outcome) == scene.base->doc;
 }
 
 bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, const std::string& text,
@@ -508,11 +668,13 @@ bool ContentLibrary::buildFromText(World& world, const std::string& fileLabel, c
         error = fileLabel + ": not valid JSON";
         return false;
     }
-    return buildFromDocument(world, fileLabel, doc, roots, error);
+    PreparedScene scene;
+    return prepareScene(fileLabel, doc, scene, error) && instantiate(world, scene, roots, error);
 }
 
-bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabel, const json& doc,
-                                       std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+bool ContentLibrary::prepareScene(const std::string& fileLabel, const json& doc, PreparedScene& scene,
+                                  std::string& error) {
+    scene.file = fileLabel;
     if (std::string why; !checkJsonNesting(doc, why)) {
         error = fileLabel + ": " + why;
         return false;
@@ -532,15 +694,14 @@ bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabe
             return false;
         }
     }
-    std::vector<std::unique_ptr<Object>> made;
     // The base's objects come first; the file's own objects extend or follow them.
-    std::unique_ptr<Builder> base;
     if (auto it = doc.find("base"); it != doc.end()) {
         if (!it->is_string() || !validName(it->get<std::string>())) {
             error = fileLabel + ": $.base: expected the name of a file under bases/";
             return false;
         }
-        const std::string baseLabel = "bases/" + it->get<std::string>() + ".json";
+        scene.baseFile = "bases/" + it->get<std::string>() + ".json";
+        const std::string& baseLabel = scene.baseFile;
         Read outcome = Read::Unreadable;
         const std::shared_ptr<const json> baseDocument = document(baseLabel, outcome);
         if (outcome == Read::Unreadable) {
@@ -553,10 +714,48 @@ bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabe
             error = baseLabel + ": $: expected {\"objects\": [...]} (a base names no base of its own)";
             return false;
         }
-        base = std::make_unique<Builder>(world, *this, baseLabel, false);
-        const json& list = baseDoc["objects"];
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            auto o = base->object(list[i], JsonAt{nullptr, "$.objects", i});
+        if (auto known = bases_.find(baseLabel); known != bases_.end() && known->second->doc == baseDocument) {
+            scene.base = known->second;
+        } else {
+            auto base = std::make_shared<PreparedBase>();
+            base->doc = baseDocument;
+            Preparer p(*this, baseLabel);
+            const json& list = baseDoc["objects"];
+            base->objects.resize(list.size());
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (!p.object(list[i], JsonAt{nullptr, "$.objects", i}, "$.objects[" + std::to_string(i) + "]",
+                              base->objects[i])) {
+                    error = p.error();
+                    return false;
+                }
+            bases_[baseLabel] = base;
+            scene.base = std::move(base);
+        }
+    }
+    Preparer p(*this, fileLabel);
+    const json& list = doc["objects"];
+    scene.objects.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        // An object naming the base's can only be told from its copy at the build.
+        if (!p.object(list[i], JsonAt{nullptr, "$.objects", i}, "$.objects[" + std::to_string(i) + "]", scene.objects[i],
+                      scene.base != nullptr)) {
+            error = p.error();
+            return false;
+        }
+        // A template missing now may be there at the next load.
+        if (!scene.objects[i].templateFault.empty()) scene.keep = false;
+    }
+    return true;
+}
+
+bool ContentLibrary::instantiate(World& world, const PreparedScene& scene,
+                                 std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+    std::vector<std::unique_ptr<Object>> made;
+    std::unique_ptr<Instancer> base;
+    if (scene.base) {
+        base = std::make_unique<Instancer>(world, *this, scene.baseFile, false);
+        for (const PreparedObject& po : scene.base->objects) {
+            auto o = base->object(po);
             if (!o) {
                 error = base->error();
                 return false;
@@ -565,23 +764,21 @@ bool ContentLibrary::buildFromDocument(World& world, const std::string& fileLabe
         }
     }
     const std::size_t baseCount = made.size();
-    Builder b(world, *this, fileLabel, false);
-    const json& list = doc["objects"];
+    Instancer b(world, *this, scene.file, false);
     bool ok = true;
-    for (std::size_t i = 0; i < list.size() && ok; ++i) {
-        const json& j = list[i];
-        const JsonAt at{nullptr, "$.objects", i};
+    for (std::size_t i = 0; i < scene.objects.size() && ok; ++i) {
+        const PreparedObject& po = scene.objects[i];
         Object* extended = nullptr;
-        if (j.is_object() && j.contains("name") && j["name"].is_string())
+        if (po.name)
             for (std::size_t k = 0; k < baseCount && !extended; ++k)
-                if (made[k]->name() == j["name"].get<std::string>()) extended = made[k].get();
+                if (made[k]->name() == *po.name) extended = made[k].get();
         if (extended) {
-            if (j.contains("template")) ok = b.fail(at.member("template"), "\"" + extended->name() +
-                                                       "\" is an object of the base, which this file can extend but not replace");
-            else ok = b.extend(*extended, j, at);
+            if (po.copyOf || !po.templateFault.empty()) ok = b.fail(po.at + ".template", "\"" + extended->name() +
+                                           "\" is an object of the base, which this file can extend but not replace");
+            else ok = b.fill(*extended, po, true);
             continue;
         }
-        auto o = b.object(j, at);
+        auto o = b.object(po);
         if (!o) ok = false;
         else made.push_back(std::move(o));
     }
@@ -618,6 +815,8 @@ Prefab ContentLibrary::addTemplate(const std::string& name, std::shared_ptr<cons
         error = "templates/" + name + ".json: $: expected {\"object\": {...}}";
         return nullptr;
     }
+    // A template replaced under its name: what was prepared with the old one prepares again.
+    if (templates_.count(name)) forgetPreparedForms();
     const json& body = (*doc)["object"];
     auto t = std::make_shared<JsonTemplate>(*this, name, std::move(doc), body);
     templates_[name] = t;

@@ -12,8 +12,8 @@ namespace engine {
 /// Scenes (`scenes/NAME.json`) and templates (`templates/NAME.json`) under one content folder,
 /// built into objects through the component registry. A bad file is refused whole with its name,
 /// the JSON path of the fault and the reason; nothing half-built reaches the world. Each file is
-/// read and parsed once, at its first use, and kept: a scene loaded again is built from its
-/// parsed form (a file changed on disk since is read again).
+/// read, checked and decoded once, at its first use, into a prepared form that every build
+/// instantiates (a file changed on disk since is read again).
 class ContentLibrary : public SceneSource {
 public:
     ContentLibrary(std::string contentDir, const ComponentRegistry& registry);
@@ -47,13 +47,20 @@ public:
 
 private:
     class JsonTemplate;
+    struct PreparedBase;
+    struct PreparedScene;
     enum class Read { Ok, Unreadable, NotJson };
     /// The parsed file at PATH under the content folder ("bases/stage.json"), kept after its
     /// first use and read again only when the file has changed; null when it cannot be read or
     /// is not JSON.
     std::shared_ptr<const nlohmann::json> document(const std::string& path, Read& outcome);
-    bool buildFromDocument(World& world, const std::string& fileLabel, const nlohmann::json& doc,
-                           std::vector<std::unique_ptr<Object>>& roots, std::string& error);
+    /// Checks and decodes a scene file into SCENE; false with the reason when it is bad.
+    bool prepareScene(const std::string& fileLabel, const nlohmann::json& doc, PreparedScene& scene,
+                      std::string& error);
+    bool instantiate(World& world, const PreparedScene& scene, std::vector<std::unique_ptr<Object>>& roots,
+                     std::string& error);
+    /// Whether the base SCENE was prepared with is still the file on disk.
+    bool baseCurrent(const PreparedScene& scene);
     Prefab addTemplate(const std::string& name, std::shared_ptr<const nlohmann::json> doc, std::string& error);
 
     std::string dir_;
@@ -66,8 +73,13 @@ private:
     std::map<std::string, Document> documents_;
     /// Drops the templates whose files changed since they were read.
     void forgetChangedTemplates();
+    /// Drops every prepared scene, base and template body (they hold the templates they name).
+    void forgetPreparedForms();
 
-    std::map<std::string, Prefab> templates_;
+    std::map<std::string, std::shared_ptr<JsonTemplate>> templates_;
+    /// Scenes and bases read from disk, prepared, by file; a changed file prepares again.
+    std::map<std::string, std::shared_ptr<const PreparedScene>> scenes_;
+    std::map<std::string, std::shared_ptr<const PreparedBase>> bases_;
     /// The parsed file each template read from disk was made of.
     std::map<std::string, const nlohmann::json*> templateFiles_;
     std::map<std::string, std::string> sceneTexts_;

@@ -161,11 +161,25 @@ struct FieldCodec<std::vector<T>> {
     static const char* typeName() { return "array"; }
 };
 
+/// Whether a field type holds references: they point into each built copy, so such a field is
+/// read from its JSON at every build.
+template <class T>
+struct HoldsReference : std::false_type {};
+template <class T>
+struct HoldsReference<Ref<T>> : std::true_type {};
+template <class T>
+struct HoldsReference<std::vector<T>> : HoldsReference<T> {};
+
 /// One declared field of a component class.
 struct FieldInfo {
+    /// Writes a value decoded once into a component of the class.
+    using Apply = std::function<void(Component&)>;
     std::string name;
     std::string typeName;
     std::function<bool(Component&, const nlohmann::json&, BindContext&, std::string&)> read;
+    /// Decodes a value once, with the checks and messages of `read`, into what writes it at each
+    /// build; empty for fields read at every build (references, custom readers).
+    std::function<bool(const nlohmann::json&, BindContext&, std::string&, Apply&)> prepare;
 };
 
 /// A component class as content sees it: its name, a factory and its declared fields.
@@ -187,11 +201,19 @@ public:
     explicit FieldSet(ClassInfo& info) : info_(info) {}
     template <class T>
     FieldSet& field(const char* name, T C::*member) {
-        info_.fields.push_back(FieldInfo{
-            name, FieldCodec<T>::typeName(),
-            [member](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
-                return FieldCodec<T>::read(j, static_cast<C&>(c).*member, ctx, err);
-            }});
+        FieldInfo info{name, FieldCodec<T>::typeName(),
+                       [member](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
+                           return FieldCodec<T>::read(j, static_cast<C&>(c).*member, ctx, err);
+                       },
+                       {}};
+        if constexpr (!HoldsReference<T>::value)
+            info.prepare = [member](const nlohmann::json& j, BindContext& ctx, std::string& err, FieldInfo::Apply& apply) {
+                T value{};
+                if (!FieldCodec<T>::read(j, value, ctx, err)) return false;
+                apply = [member, value = std::move(value)](Component& c) { static_cast<C&>(c).*member = value; };
+                return true;
+            };
+        info_.fields.push_back(std::move(info));
         return *this;
     }
     /// A field that C inherits from its base class B.
@@ -207,7 +229,8 @@ public:
             name, typeName,
             [read](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
                 return read(static_cast<C&>(c), j, ctx, err);
-            }});
+            },
+            {}});
         return *this;
     }
 
@@ -220,6 +243,11 @@ public:
                                                   std::string& err) {
             return detail::numbersWithin(j, lo, hi, err) && read(c, j, ctx, err);
         };
+        if (f.prepare)
+            f.prepare = [prepare = std::move(f.prepare), lo, hi](const nlohmann::json& j, BindContext& ctx, std::string& err,
+                                                                 FieldInfo::Apply& apply) {
+                return detail::numbersWithin(j, lo, hi, err) && prepare(j, ctx, err, apply);
+            };
         return *this;
     }
 

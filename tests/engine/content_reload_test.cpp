@@ -78,6 +78,23 @@ TEST(ContentReload, AChangedTemplateShowsAtTheNextSceneLoadWhenAsked) {
     }
 }
 
+// A template another names is read again too: the copy of the outer one shows the inner one's edit.
+TEST(ContentReload, AChangedTemplateShowsThroughTheTemplatesThatNameIt) {
+    TempContent c;
+    c.write("templates/inner.json", piece("first"));
+    c.write("templates/outer.json", R"({"object": {"name": "outer", "children": [{"template": "inner"}]}})");
+    c.write("scenes/s.json", R"({"objects": [{"template": "outer"}]})");
+    testing_support::TestWorld tw(c.dir.string());
+    tw.library().setReloadChangedFiles(true);
+    ASSERT_TRUE(tw.world.loadSceneNow("s"));
+    ASSERT_NE(tw.find("first"), nullptr);
+    c.write("templates/inner.json", piece("second"));
+    tw.frames(1);
+    ASSERT_TRUE(tw.world.loadSceneNow("s"));
+    EXPECT_NE(tw.find("second"), nullptr);
+    EXPECT_EQ(tw.find("first"), nullptr);
+}
+
 TEST(PointerTrackScene, ATrackNamesItsSceneWhenItIsNotANumberedStage) {
     engine::PointerTrack t, back;
     std::string error;

@@ -417,3 +417,82 @@ TEST_F(SceneBaseTest, AKeptSceneIsReadAgainOnceItsFileChanges) {
     EXPECT_FALSE(lib.build(world, "s", roots, err));
     EXPECT_NE(err.find("scenes/s.json: cannot be read"), std::string::npos) << err;
 }
+
+/// One line for each object of a built tree: its name, flags, pose and probe values, references by name.
+void describeTree(const Object& o, const std::string& indent, std::string& out) {
+    const auto& t = o.transform();
+    auto v = [](const glm::vec3& x) { return std::to_string(x.x) + "," + std::to_string(x.y) + "," + std::to_string(x.z); };
+    out += indent + o.name() + " active " + std::to_string(o.activeSelf()) + " layer " + std::to_string(o.layer()) +
+           " at " + v(t.localPosition()) + " turn " + std::to_string(t.localRotation().w) + "," +
+           std::to_string(t.localRotation().y) + " scale " + v(t.localScale());
+    std::vector<Probe*> probes;
+    o.getComponents(probes);
+    for (const Probe* p : probes) {
+        out += " | probe " + std::to_string(p->PARAM_SKIN) + " " + std::to_string(p->speed) + " " + p->label + " " +
+               v(p->offset) + " list " + std::to_string(p->list.size()) + " target " +
+               (p->objectTarget ? p->objectTarget.get()->name() : "-") + " peer " +
+               (p->peer ? p->peer.get()->object().name() : "-") + " effect " +
+               (p->prefabEffect ? p->prefabEffect->name() : "-") + " enabled " + std::to_string(p->enabled());
+    }
+    out += "\n";
+    for (std::size_t i = 0; i < o.childCount(); ++i) describeTree(*o.child(i), indent + "  ", out);
+}
+
+// A scene loaded again is built from what its first load prepared: the same objects and values
+// as the first time, each load with its own copies and references into its own objects.
+TEST_F(SceneBaseTest, ASceneLoadedAgainBuildsTheSameObjectsAfresh) {
+    std::filesystem::create_directories(dir.file("scenes"));
+    std::filesystem::create_directories(dir.file("templates"));
+    store_testing::writeBytes(dir.file("templates/pair.json"), R"({"object": {"name": "pair",
+        "components": [{"class": "Probe", "speed": 2.5, "list": [1, 2], "peer": {"ref": "."}}],
+        "children": [{"name": "kid", "rotation": [0, 90, 0], "scale": 2, "active": false}]}})");
+    store_testing::writeBytes(dir.file("scenes/s.json"), R"({"base": "frame", "objects": [
+        {"name": "Holder", "components": [{"class": "Probe", "PARAM_SKIN": 7, "enabled": false}]},
+        {"name": "Own", "layer": "IgnoreRaycast", "components": [{"class": "Probe", "label": "own",
+          "offset": [1, 2, 3], "objectTarget": {"ref": "group/first"}, "prefabEffect": {"template": "pair"}}]},
+        {"template": "pair", "name": "p1", "position": [1, 0, 0]},
+        {"template": "pair", "name": "p2", "components": [{"class": "Probe", "speed": 4, "list": [9]}]}
+    ]})");
+    std::vector<std::unique_ptr<Object>> loads[2];
+    std::string text[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string err;
+        ASSERT_TRUE(lib.build(world, "s", loads[i], err)) << err;
+        for (auto& root : loads[i]) describeTree(*root, "", text[i]);
+    }
+    EXPECT_EQ(text[0], text[1]);
+    EXPECT_NE(text[0].find("p2 active 1 layer 0 at 0.000000,0.000000,0.000000 turn 1.000000,0.000000 scale "
+                           "1.000000,1.000000,1.000000 | probe 0 4.000000  0.000000,0.000000,0.000000 list 1 target - "
+                           "peer p2 effect - enabled 1\n  kid active 0"),
+              std::string::npos)
+        << text[0];
+    EXPECT_NE(text[0].find("Holder active 1 layer 0 at 0.000000,0.000000,0.000000 turn 1.000000,0.000000 scale "
+                           "1.000000,1.000000,1.000000 | probe 7 0.000000 base"),
+              std::string::npos)
+        << text[0];
+    // Each load's objects are its own: references point into it, and a change stays in it.
+    for (int i = 0; i < 2; ++i) {
+        Object* own = loads[i][3].get();
+        ASSERT_EQ(own->name(), "Own");
+        EXPECT_EQ(own->getComponent<Probe>()->objectTarget.get(), loads[i][1]->child(0));
+        EXPECT_EQ(loads[i][5]->getComponent<Probe>()->peer.get()->object().name(), "p2");
+        EXPECT_EQ(&loads[i][5]->getComponent<Probe>()->peer.get()->object(), loads[i][5].get());
+    }
+    loads[0][5]->getComponent<Probe>()->list.push_back(1);
+    EXPECT_EQ(loads[1][5]->getComponent<Probe>()->list, (std::vector<int>{9}));
+}
+
+// A template the scene names that is missing at one load is found at the next once it exists.
+TEST_F(SceneBaseTest, ATemplateMissingAtOneLoadIsFoundAtTheNext) {
+    std::filesystem::create_directories(dir.file("scenes"));
+    std::filesystem::create_directories(dir.file("templates"));
+    store_testing::writeBytes(dir.file("scenes/s.json"), R"({"base": "frame", "objects": [
+        {"name": "Own", "components": [{"class": "Probe"}]}, {"template": "late"}]})");
+    std::vector<std::unique_ptr<Object>> roots;
+    std::string err;
+    EXPECT_FALSE(lib.build(world, "s", roots, err));
+    EXPECT_NE(err.find("scenes/s.json: $.objects[1].template: no template named \"late\""), std::string::npos) << err;
+    store_testing::writeBytes(dir.file("templates/late.json"), R"({"object": {"name": "late"}})");
+    ASSERT_TRUE(lib.build(world, "s", roots, err)) << err;
+    EXPECT_EQ(roots.back()->name(), "late");
+}
