@@ -197,6 +197,7 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
     std::vector<Watched> actors;  // everything that acts, seen whole when the stage opens
     std::vector<std::pair<std::string, engine::Rect>> buttons;
     engine::Ref<engine::Object> card;
+    engine::Ref<engine::Object> continueHint;  // "Tap to continue", up with the card
     long cardFrom = -1;  // the frame the card began to show
 
     runner.play(track, [&](engine::World& world, long frame) {
@@ -227,6 +228,7 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
                         buttons.emplace_back(b->object().name(), r);
                 }
                 card = engine::Ref<engine::Object>(canvas->findChild("ViewArea/Logo/anim_goodjob"));
+                continueHint = engine::Ref<engine::Object>(canvas->findChild("ViewArea/ButtonFull/hint"));
             }
             // The stroke itself: a touch on a button presses the button too.
             for (const auto& e : track.events)
@@ -278,11 +280,16 @@ std::vector<std::string> screenFaults(TrialRunner& runner, const engine::Pointer
                 for (const auto& [name, r] : buttons)
                     if (overlaps(box, r)) report("under:" + item.name, frame, item.name + " lies under the button " + name);
             }
+            // The cheer raises his arms above his head.
+            engine::Rect cheering = box;
+            if (item.name == "the player's character") cheering.max.y += 0.35f * (box.max.y - box.min.y) / 1.04f;
+            engine::Rect hint;
+            if (cardShown && continueHint && continueHint->activeInHierarchy() &&
+                world.system<engine::UiSystem>().rectOf(*continueHint, hint) && overlaps(cheering, hint))
+                report("hint:" + item.name, frame,
+                       "the continue hint (pixels " + pixelsText(hint) + ") covers " + item.name + " (" + pixelsText(box) + ")");
             if (cardShown && item.name == "the player's character" && card) {
                 engine::Rect c;
-                // The cheer raises his arms above his head.
-                engine::Rect cheering = box;
-                cheering.max.y += 0.35f * (box.max.y - box.min.y) / 1.04f;
                 if (world.system<engine::UiSystem>().rectOf(*card, c) && overlaps(cheering, c))
                     report("card", frame, "the success card (pixels " + std::to_string(static_cast<int>(c.min.y)) + ".." +
                                               std::to_string(static_cast<int>(c.max.y)) + " up) covers the player's character (" +

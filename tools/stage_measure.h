@@ -53,7 +53,8 @@ Leeway measureLeeway(TrialPool& pool, const engine::PointerTrack& track);
 /// goal or the treasure off the screen or under an overlay button before the win, an actor (a
 /// character, bear, bat or bomb) cut by the screen's edge as the stage opens, the stroke drawn
 /// over a button, and the character under the success card once it shows. One line per kind of
-/// fault, with the first frame it happened.
+/// fault, with the first frame it happened. Once the card shows, the continue hint must leave
+/// the winner and the goal in sight too.
 std::vector<std::string> screenFaults(TrialRunner& runner, const engine::PointerTrack& track);
 
 }  // namespace tools
