@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "engine/input/pointer_track.h"
 #include "engine/scene/content_library.h"
+#include "game/actors/bat_code.h"
 #include "tools/stage_measure.h"
 #include "tools/trial.h"
 
@@ -91,5 +94,27 @@ TEST_P(StageDesign, WhatTheSolutionNeedsStaysInSight) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageDesign, ::testing::ValuesIn(stages()),
                          [](const auto& p) { return "stage" + std::to_string(p.param); });
+
+TEST(StageFacing, AWalkerKeepsFacingTheWayItGoesAcrossTheWholeBand) {
+    // Stage 26 sends the bat from x -1.8 into the gunman, 2.4 units on: it must arrive facing
+    // him, not turned round once it has passed a facing target set close ahead of where it set off.
+    tools::TrialRunner runner{kContent.string()};
+    engine::PointerTrack win;
+    std::string error;
+    ASSERT_TRUE(readTrack(kTracks / track(26, "win"), win, error)) << error;
+    int flying = 0, checked = 0;
+    runner.play(win, [&](engine::World& world, long frame) {
+        engine::Object* bat = world.find("bat");
+        auto* code = bat ? bat->getComponent<game::BatCode>() : nullptr;
+        if (!code) return true;
+        flying = code->walk_flag && code->walk_direction == 2 ? flying + 1 : 0;
+        if (flying > 12) {  // a fifth of a second to turn
+            ++checked;
+            EXPECT_GT(bat->transform().forward().x, 0.8f) << "frame " << frame << ": the bat flies toward +x facing away";
+        }
+        return true;
+    });
+    EXPECT_GT(checked, 5) << "the bat never flew toward +x for long";
+}
 
 }  // namespace
