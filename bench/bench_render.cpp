@@ -106,7 +106,10 @@ void paintPass(benchmark::State& state) {
 }
 BENCHMARK(paintPass)->Unit(benchmark::kMicrosecond);
 
-void drawnFrame(benchmark::State& state) {
+/// Runs STEP then a whole drawn frame per iteration, in a hidden window, on the bench stage
+/// (its ribbon's buffers reserved whole first when RESERVE).
+template <typename Step>
+void drawnFrames(benchmark::State& state, bool reserve, Step step) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display (run under xvfb-run -a)");
         return;
@@ -124,44 +127,24 @@ void drawnFrame(benchmark::State& state) {
         state.SkipWithError("bench scene did not build");
         return;
     }
+    if (reserve) s.ribbon->reserve(s.verts.size(), s.tris.size());
     s.world.setBackend(&window);
     s.world.time().vSyncCount = 0;
     s.world.time().targetFrameRate = -1;
     s.world.runFrames(3);
     for (auto _ : state) {
-        s.strokeStep();
+        step(s);
         s.world.runFrame();
     }
+}
+
+void drawnFrame(benchmark::State& state) {
+    drawnFrames(state, false, [](Stage& s) { s.strokeStep(); });
 }
 BENCHMARK(drawnFrame)->Unit(benchmark::kMicrosecond);
 
 void drawnFrameRibbonGrowing(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display (run under xvfb-run -a)");
-        return;
-    }
-    engine::SdlBackend window;
-    engine::SdlWindowOptions wo;
-    wo.hidden = true;
-    std::string error;
-    if (!window.open(wo, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Stage s;
-    if (!s.build()) {
-        state.SkipWithError("bench scene did not build");
-        return;
-    }
-    s.ribbon->reserve(s.verts.size(), s.tris.size());
-    s.world.setBackend(&window);
-    s.world.time().vSyncCount = 0;
-    s.world.time().targetFrameRate = -1;
-    s.world.runFrames(3);
-    for (auto _ : state) {
-        s.strokeGrow();
-        s.world.runFrame();
-    }
+    drawnFrames(state, true, [](Stage& s) { s.strokeGrow(); });
 }
 BENCHMARK(drawnFrameRibbonGrowing)->Unit(benchmark::kMicrosecond);
 

@@ -209,7 +209,7 @@ std::vector<PieceSet> setsUpTo(int pieces, int largest, PieceSet without = 0) {
 /// One phase of the search. A phase of single strokes tries every set of pieces up to a size,
 /// lifted on a grid of frames, in a number of shapes and speeds; a phase of two strokes adds a
 /// second stroke to first strokes already played that left the stage undecided long enough.
-struct PhaseSpec {
+struct PhaseScope {
     int largestSet;
     long step;  ///< release frames this far apart
     int shapes;
@@ -217,8 +217,8 @@ struct PhaseSpec {
     bool second = false;
 };
 
-const std::vector<PhaseSpec>& phaseSpecs() {
-    static const std::vector<PhaseSpec> specs = {
+const std::vector<PhaseScope>& phaseScopes() {
+    static const std::vector<PhaseScope> scopes = {
         {32, 15, 3, {kSpeed}},
         {32, 5, 8, {kSpeed}},
         {2, 10, 2, {kSpeed}, true},
@@ -226,7 +226,7 @@ const std::vector<PhaseSpec>& phaseSpecs() {
         {3, 4, 6, {kSpeed}, true},
         {32, 1, 48, {kSpeed, kFast, kSlow}},
     };
-    return specs;
+    return scopes;
 }
 
 /// What a single stroke came to, for the phases of two strokes.
@@ -238,23 +238,23 @@ struct FirstStroke {
 /// Plans of single-stroke phase P that no earlier phase tried.
 std::vector<Plan> singlePhase(const StageSurvey& survey, std::size_t p) {
     std::vector<Plan> out;
-    const auto& specs = phaseSpecs();
-    const PhaseSpec& spec = specs[p];
+    const auto& scopes = phaseScopes();
+    const PhaseScope& scope = scopes[p];
     const long last = survey.lastUsefulFrame();
     auto triedBefore = [&](int largest, long release, int shape, float speed) {
         for (std::size_t q = 0; q < p; ++q) {
-            const PhaseSpec& e = specs[q];
+            const PhaseScope& e = scopes[q];
             if (!e.second && largest <= e.largestSet && release % e.step == 0 && shape < e.shapes &&
                 std::find(e.speeds.begin(), e.speeds.end(), speed) != e.speeds.end())
                 return true;
         }
         return false;
     };
-    for (PieceSet set : setsUpTo(static_cast<int>(survey.pieces.size()), spec.largestSet)) {
+    for (PieceSet set : setsUpTo(static_cast<int>(survey.pieces.size()), scope.largestSet)) {
         const int size = countBits(set);
-        for (long release = kFirstDown + spec.step; release <= last; release += spec.step)
-            for (float speed : spec.speeds)
-                for (int shape = 0; shape < spec.shapes; ++shape) {
+        for (long release = kFirstDown + scope.step; release <= last; release += scope.step)
+            for (float speed : scope.speeds)
+                for (int shape = 0; shape < scope.shapes; ++shape) {
                     if (triedBefore(size, release, shape, speed)) continue;
                     Plan plan;
                     plan.strokes.emplace_back();
@@ -275,18 +275,18 @@ std::vector<Plan> singlePhase(const StageSurvey& survey, std::size_t p) {
 /// undecided.
 std::vector<Plan> secondPhase(const StageSurvey& survey, std::size_t p, const std::vector<FirstStroke>& firsts) {
     std::vector<Plan> out;
-    const PhaseSpec& spec = phaseSpecs()[p];
+    const PhaseScope& scope = phaseScopes()[p];
     // Phases of two strokes before this one tried these seconds already.
-    const PhaseSpec* before = nullptr;
+    const PhaseScope* before = nullptr;
     for (std::size_t q = 0; q < p; ++q)
-        if (phaseSpecs()[q].second) before = &phaseSpecs()[q];
+        if (phaseScopes()[q].second) before = &phaseScopes()[q];
     for (const FirstStroke& f : firsts) {
         const Stroke& one = f.plan.strokes.front();
         const long from = one.release() + kSecondGap;
         const long until = std::min({f.undecidedUntil, one.release() + kSecondWithin, survey.frames - 1});
-        for (PieceSet set : setsUpTo(static_cast<int>(survey.pieces.size()), spec.largestSet, f.plan.cut))
-            for (long release = from + spec.step; release <= until; release += spec.step)
-                for (int shape = 0; shape < spec.shapes; ++shape) {
+        for (PieceSet set : setsUpTo(static_cast<int>(survey.pieces.size()), scope.largestSet, f.plan.cut))
+            for (long release = from + scope.step; release <= until; release += scope.step)
+                for (int shape = 0; shape < scope.shapes; ++shape) {
                     if (before && countBits(set) <= before->largestSet && (release - from) % before->step == 0 &&
                         shape < before->shapes)
                         continue;
@@ -341,7 +341,7 @@ SolveResult solveStage(const SolveOptions& options) {
     int robustWins = 0;
     bool stop = false;
     SolveProgress progress;
-    progress.phases = static_cast<int>(phaseSpecs().size());
+    progress.phases = static_cast<int>(phaseScopes().size());
     double lastReport = -1.0;
     auto report = [&](bool force) {
         const double now = elapsed();
@@ -361,9 +361,9 @@ SolveResult solveStage(const SolveOptions& options) {
     std::set<std::pair<PieceSet, long>> firstKeys;
     std::vector<long> phaseSizes;
 
-    for (std::size_t phase = 0; phase < phaseSpecs().size() && !stop && elapsed() < deadline && !cancelled(); ++phase) {
+    for (std::size_t phase = 0; phase < phaseScopes().size() && !stop && elapsed() < deadline && !cancelled(); ++phase) {
         progress.phase = static_cast<int>(phase) + 1;
-        const bool second = phaseSpecs()[phase].second;
+        const bool second = phaseScopes()[phase].second;
         const std::vector<Plan> plans = second ? secondPhase(survey, phase, firsts) : singlePhase(survey, phase);
         planned += static_cast<long>(plans.size());
         phaseSizes.push_back(static_cast<long>(plans.size()));

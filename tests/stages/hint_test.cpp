@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/shipped_stages.h"
 
 namespace fs = std::filesystem;
 
@@ -17,16 +18,6 @@ namespace {
 
 const fs::path kContent = STROKEFALL_SOURCE_DIR "/content";
 
-std::vector<int> stages() {
-    std::vector<int> out;
-    for (auto& e : fs::directory_iterator(kContent / "scenes")) {
-        const std::string n = e.path().stem().string();
-        if (n.rfind("stage", 0) == 0 && n.size() > 5 && n.find_first_not_of("0123456789", 5) == std::string::npos)
-            out.push_back(std::stoi(n.substr(5)));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 std::string regenerate(int stage) {
     return "; regenerate it with: scripts/make-hints.sh " + std::to_string(stage);
@@ -47,7 +38,7 @@ TEST_P(Hint, WinsItsStage) {
         << "the hint of stage " << stage << " no longer wins (" << r.out << ")" << regenerate(stage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, Hint, ::testing::ValuesIn(stages()),
+INSTANTIATE_TEST_SUITE_P(Stages, Hint, ::testing::ValuesIn(testing_support::shippedStages()),
                          [](const auto& p) { return "stage" + std::to_string(p.param); });
 
 }  // namespace

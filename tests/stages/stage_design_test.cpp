@@ -16,6 +16,7 @@
 #include "game/actors/bat_code.h"
 #include "tools/stage_measure.h"
 #include "tools/trial.h"
+#include "tests/support/shipped_stages.h"
 
 namespace fs = std::filesystem;
 
@@ -24,16 +25,6 @@ namespace {
 const fs::path kContent = STROKEFALL_SOURCE_DIR "/content";
 const fs::path kTracks = STROKEFALL_TEST_DIR "/stages";
 
-std::vector<int> stages() {
-    std::vector<int> out;
-    for (auto& e : fs::directory_iterator(kContent / "scenes")) {
-        const std::string n = e.path().stem().string();
-        if (n.rfind("stage", 0) == 0 && n.size() > 5 && n.find_first_not_of("0123456789", 5) == std::string::npos)
-            out.push_back(std::stoi(n.substr(5)));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 bool readTrack(const fs::path& file, engine::PointerTrack& out, std::string& error) {
     std::string text;
@@ -92,7 +83,7 @@ TEST_P(StageDesign, WhatTheSolutionNeedsStaysInSight) {
     for (const std::string& f : tools::screenFaults(runner, win)) ADD_FAILURE() << track(stage, "win") << ": " << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, StageDesign, ::testing::ValuesIn(stages()),
+INSTANTIATE_TEST_SUITE_P(Stages, StageDesign, ::testing::ValuesIn(testing_support::shippedStages()),
                          [](const auto& p) { return "stage" + std::to_string(p.param); });
 
 TEST(StageFacing, AWalkerKeepsFacingTheWayItGoesAcrossTheWholeBand) {
