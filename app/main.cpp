@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
     if (!opt.replayFile.empty()) {
         // A replay with a window shows the play; --frames cuts it short (for screenshots).
         if (opt.frames > 0 && opt.frames < track.frames) track.frames = opt.frames;
-        const int status = app::runReplay(world, *store, track, window.get());
+        const int status = app::runReplay(world, *store, track, window.get(), opt.verbose);
         return saveScreenshot() ? status : 1;
     }
 
