@@ -91,14 +91,29 @@ void Transform::composePose() const {
     if (!parent) {
         position_ = localPosition_;
         rotation_ = localRotation_;
+        scale_ = localScale_;
+        trs_ = true;
     } else {
+        // The scale comes along: a child's pose needs its parent's, and a chain of moving bones
+        // would otherwise work every scale out again on its own.
         const Transform& up = parent->transform();
-        if ((up.valid_ & kPose) != kPose) up.composePose();
+        if ((up.valid_ & kPoseAndScale) != kPoseAndScale) up.composePose();
         rotation_ = up.rotation_ * localRotation_;
-        const glm::vec3 s = up.lossyScale();
-        position_ = up.trs_ ? up.position_ + up.rotation_ * (s * localPosition_) : up.transformPoint(localPosition_);
+        position_ = up.trs_ ? up.position_ + up.rotation_ * (up.scale_ * localPosition_)
+                            : up.transformPoint(localPosition_);
+        composeScale(up);
     }
-    holdValue(kPose);
+    holdValue(kPoseAndScale);
+}
+
+void Transform::composeScale(const Transform& up) const {
+    scale_ = up.scale_ * localScale_;
+    // A rotation under a non-uniform scale shears; no rotation, or a uniform scale, keeps the
+    // product a plain scale.
+    const glm::vec3& s = up.scale_;
+    const bool uniform = s.x == s.y && s.y == s.z;
+    const bool unrotated = localRotation_ == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    trs_ = up.trs_ && (uniform || unrotated);
 }
 
 glm::vec3 Transform::position() const {
@@ -135,13 +150,8 @@ glm::vec3 Transform::lossyScale() const {
             trs_ = true;
         } else {
             const Transform& up = parent->transform();
-            const glm::vec3 s = up.lossyScale();
-            scale_ = s * localScale_;
-            // A rotation under a non-uniform scale shears; no rotation, or a uniform scale, keeps
-            // the product a plain scale.
-            const bool uniform = s.x == s.y && s.y == s.z;
-            const bool unrotated = localRotation_ == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-            trs_ = up.trs_ && (uniform || unrotated);
+            (void)up.lossyScale();
+            composeScale(up);
         }
         holdValue(kScale);
     }

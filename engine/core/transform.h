@@ -65,10 +65,12 @@ public:
 
 private:
     enum : std::uint8_t { kToWorld = 1, kFromWorld = 2, kPosition = 4, kRotation = 8, kScale = 16,
-                          kPose = kPosition | kRotation };
+                          kPose = kPosition | kRotation, kPoseAndScale = kPose | kScale };
     void localChanged();
-    // Works out the world position and rotation together from the parent's.
+    // Works out the world position, rotation and scale together from the parent's.
     void composePose() const;
+    // This object's world scale (and whether the chain still has no shear) from UP's.
+    void composeScale(const Transform& up) const;
     void invalidateWorld();
     // Records that this object now holds a world value, so an edit above it must reach it.
     void holdValue(std::uint8_t bit) const;

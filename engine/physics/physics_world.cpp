@@ -838,7 +838,8 @@ void PhysicsWorld::prepareStep(float dt) {
                 p = b->hasMovePos_ ? b->movePos_ : t.position();
                 q = b->hasMoveRot_ ? b->moveRot_ : t.rotation();
             }
-            const btTransform pose = bt(p + q * b->com_, q);
+            // Most bones' shapes sit on their own origin: no offset to turn.
+            const btTransform pose = bt(b->com_ == glm::vec3(0.0f) ? p : p + q * b->com_, q);
             // A move sweeps: Bullet derives the pushing velocity from the last pose to this one.
             // Following a Transform edit is a placement and pushes nothing. A still kinematic
             // body may sleep, so that what rests on it can sleep too.
