@@ -49,22 +49,31 @@ void AnimationClip::prepare() {
     }
 }
 
-glm::vec4 AnimationClip::sample(std::size_t i, float t, const glm::vec4* first) const {
+glm::vec4 AnimationClip::sample(std::size_t i, float t, const glm::vec4* first, std::uint32_t* key) const {
     const AnimationCurve& c = curves[i];
     const std::size_t n = c.times.size();
-    auto value = [&](std::size_t k) -> const glm::vec4& { return (k == 0 && first) ? *first : c.values[k]; };
+    const float* times = c.times.data();
+    const glm::vec4* values = c.values.data();
+    auto value = [&](std::size_t k) -> const glm::vec4& { return (k == 0 && first) ? *first : values[k]; };
     // Written so that a time that is not a number lands on the first key, never past the last.
-    if (n == 1 || !(t > c.times.front())) return value(0);
-    if (t >= c.times.back()) return value(n - 1);
-    // First key strictly after t; keys are few, so a binary search per curve is cheap enough.
-    std::size_t hi = static_cast<std::size_t>(std::upper_bound(c.times.begin(), c.times.end(), t) - c.times.begin());
-    std::size_t lo = hi - 1;
-    float span = c.times[hi] - c.times[lo];
-    float w = span > 0.0f ? (t - c.times[lo]) / span : 1.0f;
+    if (n == 1 || !(t > times[0])) return value(0);
+    if (t >= times[n - 1]) return value(n - 1);
+    // The span [times[lo], times[lo + 1]) that holds t. Keys never decrease, so that is the one
+    // a binary search for the first key after t finds; a playback moving on finds it where it
+    // was or one on.
+    std::size_t lo = key && *key < n - 1 ? *key : 0;
+    if (!(times[lo] <= t && t < times[lo + 1])) {
+        if (lo + 2 < n && times[lo + 1] <= t && t < times[lo + 2]) ++lo;
+        else lo = static_cast<std::size_t>(std::upper_bound(times, times + n, t) - times) - 1;
+    }
+    if (key) *key = static_cast<std::uint32_t>(lo);
+    const std::size_t hi = lo + 1;
+    const float span = times[hi] - times[lo];
+    const float w = span > 0.0f ? (t - times[lo]) / span : 1.0f;
     // The prepared arc stands for glm::slerp, unless the first key is replaced.
     if (c.arcs.size() + 1 == n && !(lo == 0 && first) && w > 0.0f && w < 1.0f) {
         const AnimationCurve::Arc& arc = c.arcs[lo];
-        const glm::quat x = toQuat(c.values[lo]), z = toQuat(arc.to);
+        const glm::quat x = toQuat(values[lo]), z = toQuat(arc.to);
         glm::quat q;
         if (arc.straight) q = glm::quat(glm::mix(x.w, z.w, w), glm::mix(x.x, z.x, w), glm::mix(x.y, z.y, w), glm::mix(x.z, z.z, w));
         else q = (glm::sin((1.0f - w) * arc.angle) * x + glm::sin(w * arc.angle) * z) / arc.sine;
@@ -73,11 +82,24 @@ glm::vec4 AnimationClip::sample(std::size_t i, float t, const glm::vec4* first) 
     return mixProperty(c.property, value(lo), value(hi), w);
 }
 
-float AnimationClip::wrap(double t) const {
+float AnimationClip::wrap(double t, double* pass) const {
     // A running time that overflowed (a speed without bound) plays the clip's start.
     if (!std::isfinite(t)) return loop || std::isnan(t) || t < 0.0 ? 0.0f : length;
     if (loop) {
-        double m = std::fmod(t, static_cast<double>(length));
+        const double len = length;
+        if (pass && t > 0.0) {
+            /* fmod(t, len) is t - q len exactly, q the whole number of passes, and a fused
+               multiply-add rounds once, so for the right q it gives that very value. For a
+               wrong whole number the exact difference lies outside [0, len), and so does its
+               rounding: the check below tells the two apart. */
+            double m = std::fma(-*pass, len, t);
+            if (!(m >= 0.0 && m < len)) {
+                *pass = std::floor(t / len);
+                m = std::fma(-*pass, len, t);
+            }
+            if (m >= 0.0 && m < len) return static_cast<float>(m);
+        }
+        double m = std::fmod(t, len);
         if (m < 0.0) m += length;
         return static_cast<float>(m);
     }

@@ -51,14 +51,19 @@ public:
     std::vector<AnimationEventKey> events;
 
     /// Value of curve I at clip time T, linear between keys (spherical for rotations) and held
-    /// beyond the first and last; FIRST, when given, stands in for the first key's value.
-    glm::vec4 sample(std::size_t i, float t, const glm::vec4* first = nullptr) const;
+    /// beyond the first and last; FIRST, when given, stands in for the first key's value. KEY,
+    /// when given, is a player's memory of the key the last sample started from: a sample in
+    /// the same or the next span of keys finds it without a search. Any value is safe there;
+    /// the value sampled is the same with or without it.
+    glm::vec4 sample(std::size_t i, float t, const glm::vec4* first = nullptr, std::uint32_t* key = nullptr) const;
     /// Works out what sampling the rotation curves needs from their keys alone, so that a
     /// sample does not; the samples are the same, bit for bit. Called once the clip is complete.
     void prepare();
     /// Clip time at which a player whose running time is T samples: wrapped when looping,
-    /// clamped to [0, length] otherwise.
-    float wrap(double t) const;
+    /// clamped to [0, length] otherwise. PASS, when given, is a player's memory of the pass a
+    /// looping time was last in (0 to begin with): within it the wrap is one exact product
+    /// instead of a division. The time returned is the same with or without it.
+    float wrap(double t, double* pass = nullptr) const;
     /// Appends the events passed while running time moves forward from FROM to TO: one per
     /// occurrence, every pass of a loop counting again; an event exactly at FROM counts only
     /// when INCLUDE_FROM (the first step after a start). At most kMaxPassesPerStep passes.

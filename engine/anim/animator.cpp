@@ -80,30 +80,44 @@ void Animator::resolveContent() {
 void Animator::setController(std::shared_ptr<const AnimatorController> controller) {
     controller_ = std::move(controller);
     mixer_.reset(object());
-    stateChannels_.clear();
+    statePoses_.clear();
     triggerNames_.clear();
     fading_ = fadeFromSnapshot_ = false;
     cur_.state = next_.state = -1;
     if (!controller_) return;
     std::size_t maxCurves = 0;
     for (const auto& st : controller_->states) {
-        stateChannels_.emplace_back();
+        StatePose& pose = statePoses_.emplace_back();
         if (st.clip) {
-            mixer_.bindClip(*st.clip, stateChannels_.back());
+            mixer_.bindClip(*st.clip, pose.curveChannels);
             maxCurves = std::max(maxCurves, st.clip->curves.size());
             for (std::size_t i = 0; i < st.clip->curves.size(); ++i)
-                if (stateChannels_.back()[i] < 0)
+                if (pose.curveChannels[i] < 0)
                     logOnce("animation: " + object().name() + ": clip \"" + st.clip->name +
                             "\" animates \"" + st.clip->curves[i].path + "\", which is not there");
         }
+    }
+    // Only now is every channel bound. Where two curves drive one channel the last one shows.
+    for (StatePose& pose : statePoses_) {
+        std::vector<bool> driven(mixer_.size(), false);
+        for (std::size_t i = pose.curveChannels.size(); i-- > 0;) {
+            const int ch = pose.curveChannels[i];
+            if (ch < 0 || driven[ch]) continue;
+            driven[ch] = true;
+            pose.tracks.insert(pose.tracks.begin(), Track{static_cast<std::uint32_t>(i), ch});
+        }
+        for (std::size_t c = 0; c < mixer_.size(); ++c)
+            if (!driven[c]) pose.restChannels.push_back(static_cast<int>(c));
     }
     for (const auto& t : controller_->transitions)
         if (!t.trigger.empty() && std::find(triggerNames_.begin(), triggerNames_.end(), t.trigger) == triggerNames_.end())
             triggerNames_.push_back(t.trigger);
     triggers_.assign(triggerNames_.size(), false);
     // Everything a frame touches is sized here, so frames do not allocate.
-    cur_.start.resize(maxCurves);
-    next_.start.resize(maxCurves);
+    for (Playback* p : {&cur_, &next_}) {
+        p->start.resize(maxCurves);
+        p->keys.assign(maxCurves, 0);
+    }
     snapshot_.resize(mixer_.size());
     poseA_.resize(mixer_.size());
     poseB_.resize(mixer_.size());
@@ -138,7 +152,7 @@ void Animator::enter(Playback& p, int state) {
     p.fresh = true;
     const AnimatorState& st = controller_->states[state];
     if (!st.clip) return;
-    const auto& ch = stateChannels_[state];
+    const auto& ch = statePoses_[state].curveChannels;
     for (std::size_t i = 0; i < st.clip->curves.size(); ++i)
         if (st.clip->curves[i].startFromPose && ch[i] >= 0) p.start[i] = mixer_.read(ch[i]);
 }
@@ -206,15 +220,28 @@ void Animator::stepPlayback(Playback& p, float dt) {
     p.fresh = false;
 }
 
-void Animator::sample(const Playback& p, std::vector<glm::vec4>& out) const {
-    for (std::size_t c = 0; c < out.size(); ++c) out[c] = mixer_.rest(static_cast<int>(c));
+glm::vec4 Animator::sampleTrack(Playback& p, const AnimationClip& clip, const Track& tr, float t) const {
+    const std::size_t i = tr.curve;
+    return clip.sample(i, t, clip.curves[i].startFromPose ? &p.start[i] : nullptr, &p.keys[i]);
+}
+
+void Animator::sample(Playback& p, std::vector<glm::vec4>& out) const {
+    const StatePose& pose = statePoses_[p.state];
+    for (int c : pose.restChannels) out[c] = mixer_.rest(c);
     const AnimatorState& st = controller_->states[p.state];
     if (!st.clip) return;
-    const AnimationClip& clip = *st.clip;
-    const float t = clip.wrap(p.time);
-    const auto& ch = stateChannels_[p.state];
-    for (std::size_t i = 0; i < clip.curves.size(); ++i)
-        if (ch[i] >= 0) out[ch[i]] = clip.sample(i, t, clip.curves[i].startFromPose ? &p.start[i] : nullptr);
+    const float t = st.clip->wrap(p.time, &p.pass);
+    for (const Track& tr : pose.tracks) out[tr.channel] = sampleTrack(p, *st.clip, tr, t);
+}
+
+void Animator::writePose(Playback& p) const {
+    // Each channel is written once, straight from its curve: no pose is gathered first.
+    const StatePose& pose = statePoses_[p.state];
+    for (int c : pose.restChannels) mixer_.write(c, mixer_.rest(c));
+    const AnimatorState& st = controller_->states[p.state];
+    if (!st.clip) return;
+    const float t = st.clip->wrap(p.time, &p.pass);
+    for (const Track& tr : pose.tracks) mixer_.write(tr.channel, sampleTrack(p, *st.clip, tr, t));
 }
 
 void Animator::takeTransitions() {
@@ -260,8 +287,7 @@ void Animator::advance(float dt) {
             mixer_.write(ci, mixProperty(mixer_.property(ci), poseA_[c], poseB_[c], w));
         }
     } else {
-        sample(cur_, poseA_);
-        for (std::size_t c = 0; c < poseA_.size(); ++c) mixer_.write(static_cast<int>(c), poseA_[c]);
+        writePose(cur_);
     }
 
     for (const AnimationEventKey* e : events_)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,19 +72,34 @@ private:
         double time = 0.0;  // clip seconds since the state began
         bool fresh = true;  // no step yet: an event at time 0 is still due
         std::vector<glm::vec4> start;
+        std::vector<std::uint32_t> keys;  // per curve, the key its last sample started from
+        double pass = 0.0;                // the pass of a looping clip the last sample was in
+    };
+    // A curve of a state's clip and the channel it drives.
+    struct Track {
+        std::uint32_t curve;
+        int channel;
+    };
+    // How a state's pose reaches the channels, worked out when the controller is set.
+    struct StatePose {
+        std::vector<int> curveChannels;  // per curve of the clip; -1 where the object is missing
+        std::vector<Track> tracks;       // one per channel the clip drives (its last curve there)
+        std::vector<int> restChannels;   // the channels the clip leaves at their rest value
     };
     void resolveContent();
     void enter(Playback& p, int state);
     void startFade(int state, float seconds);
     void stepPlayback(Playback& p, float dt);
-    void sample(const Playback& p, std::vector<glm::vec4>& out) const;
+    glm::vec4 sampleTrack(Playback& p, const AnimationClip& clip, const Track& tr, float t) const;
+    void sample(Playback& p, std::vector<glm::vec4>& out) const;
+    void writePose(Playback& p) const;
     void takeTransitions();
     void logOnce(const std::string& line);
 
     std::string controllerSource_;  // a name, or inline JSON text
     std::shared_ptr<const AnimatorController> controller_;
     PoseMixer mixer_;
-    std::vector<std::vector<int>> stateChannels_;
+    std::vector<StatePose> statePoses_;
     std::vector<std::string> triggerNames_;
     std::vector<bool> triggers_;
     Playback cur_;

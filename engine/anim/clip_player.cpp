@@ -87,6 +87,7 @@ void ClipPlayer::resolveContent() {
 void ClipPlayer::bind(Entry& e) {
     mixer_.bindClip(*e.clip, e.channels);
     e.start.assign(e.clip->curves.size(), glm::vec4(0.0f));
+    e.keys.assign(e.clip->curves.size(), 0);
     fadeFrom_.resize(mixer_.size());
     for (std::size_t i = 0; i < e.channels.size(); ++i)
         if (e.channels[i] < 0)
@@ -247,11 +248,11 @@ void ClipPlayer::advance(float dt) {
         if (events_.size() != before) keep.push_back(e.clip);
         e.fresh = false;
 
-        const float t = clip.wrap(e.time);
+        const float t = clip.wrap(e.time, &e.pass);
         for (std::size_t i = 0; i < clip.curves.size(); ++i) {
             const int ch = e.channels[i];
             if (ch < 0) continue;
-            glm::vec4 v = clip.sample(i, t, clip.curves[i].startFromPose ? &e.start[i] : nullptr);
+            glm::vec4 v = clip.sample(i, t, clip.curves[i].startFromPose ? &e.start[i] : nullptr, &e.keys[i]);
             if (w < 1.0f) v = mixProperty(clip.curves[i].property, fadeFrom_[ch], v, w);
             mixer_.write(ch, v);
         }

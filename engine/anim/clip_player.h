@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ private:
         std::shared_ptr<const AnimationClip> clip;
         std::vector<int> channels;
         std::vector<glm::vec4> start;
+        std::vector<std::uint32_t> keys;  // per curve, the key its last sample started from
+        double pass = 0.0;                // the pass of a looping clip the last sample was in
         float speed = 1.0f;
         double time = 0.0;
         bool playing = false;

@@ -72,6 +72,31 @@ TEST(AnimAnimator, StartsInTheDefaultStateWithItsLength) {
     EXPECT_FLOAT_EQ(r.bone->transform().localPosition().y, 5.0f);
 }
 
+TEST(AnimAnimator, AStateShowsItsLastCurveOnAChannelAndLeavesTheOthersAtRest) {
+    testing_support::TestWorld tw;
+    tw.load(R"({"objects": [{"name": "rig", "children": [{"name": "bone", "position": [0, 5, 0]}],
+      "components": [{"class": "Animator", "controller": {"default": "TWICE", "states": [
+        {"name": "TWICE", "clip": {"length": 1, "loop": true, "curves": [
+          {"path": "bone", "property": "position", "keys": [[0, 1, 0, 0]]},
+          {"path": "bone", "property": "position", "keys": [[0, 2, 0, 0], [1, 4, 0, 0]]}]}},
+        {"name": "TURN", "clip": {"length": 1, "curves": [
+          {"path": "bone", "property": "rotation", "keys": [[0, 0, 0, 0], [0.5, 0, 0, 90]]}]}}]}}]}]})");
+    Object* bone = tw.find("rig")->findChild("bone");
+    auto* anim = tw.find("rig")->getComponent<Animator>();
+    const engine::Transform& t = bone->transform();
+    tw.frames(1);
+    EXPECT_FLOAT_EQ(t.localPosition().x, 2.0f + 2.0f / 60.0f);
+    EXPECT_FLOAT_EQ(t.localPosition().y, 0.0f);
+    anim->play("TURN");
+    tw.frames(40);
+    EXPECT_EQ(t.localPosition(), glm::vec3(0, 5, 0));
+    EXPECT_NEAR(glm::degrees(glm::angle(t.localRotation())), 90.0f, 1e-3f);
+    anim->play("TWICE");
+    tw.frames(1);
+    EXPECT_EQ(t.localRotation(), glm::quat(1, 0, 0, 0));
+    EXPECT_FLOAT_EQ(t.localPosition().x, 2.0f + 2.0f / 60.0f);
+}
+
 TEST(AnimAnimator, CrossFadeLastsNormalizedDurationTimesTheCurrentLength) {
     // The game's standard fade: 0.3 s expressed in units of the current state's length.
     struct Case {

@@ -2,6 +2,11 @@
 // that start from where the object is, and clip files refused for their faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +167,83 @@ TEST(AnimClip, EventsBetweenCountsOccurrencesAcrossPasses) {
         std::string got;
         for (auto* e : out) got += e->function;
         EXPECT_EQ(got, k.fired) << (k.loop ? "loop " : "once ") << k.from << " -> " << k.to;
+    }
+}
+
+// Bit for bit: a float that is merely close would still change how a stage plays.
+bool sameBits(const glm::vec4& a, const glm::vec4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// What a sample is by definition: the keys around T found by a search, then glm's own blend.
+glm::vec4 plainSample(const engine::AnimationCurve& c, float t, const glm::vec4* first) {
+    auto value = [&](std::size_t k) { return k == 0 && first ? *first : c.values[k]; };
+    const std::size_t n = c.times.size();
+    if (n == 1 || !(t > c.times.front())) return value(0);
+    if (t >= c.times.back()) return value(n - 1);
+    const std::size_t hi = static_cast<std::size_t>(std::upper_bound(c.times.begin(), c.times.end(), t) - c.times.begin());
+    const float span = c.times[hi] - c.times[hi - 1];
+    return engine::mixProperty(c.property, value(hi - 1), value(hi), span > 0.0f ? (t - c.times[hi - 1]) / span : 1.0f);
+}
+
+TEST(AnimClip, RememberedKeysAndPassesSampleTheSameBitsAsASearch) {
+    std::mt19937 rng(15);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int round = 0; round < 40; ++round) {
+        AnimationClip clip;
+        clip.loop = round % 4 != 3;
+        clip.length = 0.25f + 0.75f * std::abs(unit(rng)) + (round % 5 == 0 ? 1e-7f : 0.0f);
+        for (int k = 0; k < 6; ++k) {
+            engine::AnimationCurve c;
+            c.property = k % 3 == 0 ? engine::AnimProperty::Position : engine::AnimProperty::Rotation;
+            c.startFromPose = k == 4;
+            const int keys = 1 + (round + k) % 6;
+            float time = 0.0f;
+            glm::vec4 last(0.0f, 0.0f, 0.0f, 1.0f);
+            for (int i = 0; i < keys; ++i) {
+                c.times.push_back(time);
+                // Repeated times and keys, nearly equal ones and opposite quaternions all occur.
+                if (i % 3 != 2) time += i % 4 == 1 ? 0.0f : std::abs(unit(rng)) * clip.length / keys;
+                glm::vec4 v = i % 3 == 1 ? last : glm::vec4(unit(rng), unit(rng), unit(rng), unit(rng));
+                if (c.property == engine::AnimProperty::Rotation) {
+                    if (i % 5 == 3) v = -last + glm::vec4(1e-8f);
+                    v = glm::normalize(v);
+                }
+                c.values.push_back(v);
+                last = v;
+            }
+            clip.curves.push_back(c);
+        }
+        clip.prepare();
+        const glm::vec4 first = glm::normalize(glm::vec4(0.3f, -0.2f, 0.1f, 0.9f));
+        std::vector<std::uint32_t> keys(clip.curves.size(), 0);
+        double pass = 0.0, running = 0.0;
+        for (int step = 0; step < 400; ++step) {
+            // Mostly frame steps; now and then a jump back, a far jump, a whole number of passes.
+            const int kind = step % 37;
+            if (kind == 11) running *= 0.5;
+            else if (kind == 23) running = 1e9 * std::abs(unit(rng)) + round;
+            else if (kind == 29) running = std::floor(running / clip.length + 1.0) * clip.length;
+            else if (kind == 31) keys.assign(keys.size(), step % 2 ? 0xFFFFFFFFu : 3u);
+            else running += (1.0 / 48.0) * (1.0 + 0.5 * unit(rng));
+            const float t = clip.wrap(running, &pass);
+            ASSERT_TRUE(sameBits(t, clip.wrap(running))) << running;
+            for (float u : {t, -t, clip.length, std::nextafter(t, 2.0f * clip.length)})
+                for (std::size_t i = 0; i < clip.curves.size(); ++i) {
+                    const glm::vec4* f = clip.curves[i].startFromPose ? &first : nullptr;
+                    const glm::vec4 v = clip.sample(i, u, f, &keys[i]);
+                    ASSERT_TRUE(sameBits(v, clip.sample(i, u, f))) << "round " << round << " curve " << i << " at " << u;
+                    ASSERT_TRUE(sameBits(v, plainSample(clip.curves[i], u, f))) << "round " << round << " curve " << i << " at " << u;
+                }
+        }
+    }
+    // Times a wrap handles apart: zero of either sign, below zero, past 2^53, not finite.
+    AnimationClip loop;
+    loop.loop = true;
+    loop.length = 0.8f;
+    for (double t : {0.0, -0.0, -0.3, -0.8, 0.8, 1.6, 9007199254740993.0, 1e300, -1e300,
+                     std::numeric_limits<double>::infinity(), std::nan("")}) {
+        double pass = 3.0;
+        EXPECT_TRUE(sameBits(loop.wrap(t, &pass), loop.wrap(t))) << t;
     }
 }
 
