@@ -86,13 +86,45 @@ const glm::mat4& Transform::worldMatrix() const {
     return toWorld_;
 }
 
-glm::vec3 Transform::position() const {
-    if (!(valid_ & kPosition)) {
-        Object* parent = owner_.parent();
-        position_ = parent ? parent->transform().transformPoint(localPosition_) : localPosition_;
-        holdValue(kPosition);
+void Transform::composePose() const {
+    Object* parent = owner_.parent();
+    if (!parent) {
+        position_ = localPosition_;
+        rotation_ = localRotation_;
+        scale_ = localScale_;
+        trs_ = true;
+    } else {
+        // The scale comes along: a child's pose needs its parent's, and a chain of moving bones
+        // would otherwise work every scale out again on its own.
+        const Transform& up = parent->transform();
+        if ((up.valid_ & kPoseAndScale) != kPoseAndScale) up.composePose();
+        rotation_ = up.rotation_ * localRotation_;
+        position_ = up.trs_ ? up.position_ + up.rotation_ * (up.scale_ * localPosition_)
+                            : up.transformPoint(localPosition_);
+        composeScale(up);
     }
+    holdValue(kPoseAndScale);
+}
+
+void Transform::composeScale(const Transform& up) const {
+    scale_ = up.scale_ * localScale_;
+    // A rotation under a non-uniform scale shears; no rotation, or a uniform scale, keeps the
+    // product a plain scale.
+    const glm::vec3& s = up.scale_;
+    const bool uniform = s.x == s.y && s.y == s.z;
+    const bool unrotated = localRotation_ == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    trs_ = up.trs_ && (uniform || unrotated);
+}
+
+glm::vec3 Transform::position() const {
+    if ((valid_ & kPose) != kPose) composePose();
     return position_;
+}
+
+void Transform::worldPose(glm::vec3& position, glm::quat& rotation) const {
+    if ((valid_ & kPose) != kPose) composePose();
+    position = position_;
+    rotation = rotation_;
 }
 
 void Transform::setPosition(const glm::vec3& p) {
@@ -101,11 +133,7 @@ void Transform::setPosition(const glm::vec3& p) {
 }
 
 glm::quat Transform::rotation() const {
-    if (!(valid_ & kRotation)) {
-        Object* parent = owner_.parent();
-        rotation_ = parent ? parent->transform().rotation() * localRotation_ : localRotation_;
-        holdValue(kRotation);
-    }
+    if ((valid_ & kPose) != kPose) composePose();
     return rotation_;
 }
 
@@ -117,10 +145,22 @@ void Transform::setRotation(const glm::quat& q) {
 glm::vec3 Transform::lossyScale() const {
     if (!(valid_ & kScale)) {
         Object* parent = owner_.parent();
-        scale_ = parent ? parent->transform().lossyScale() * localScale_ : localScale_;
+        if (!parent) {
+            scale_ = localScale_;
+            trs_ = true;
+        } else {
+            const Transform& up = parent->transform();
+            (void)up.lossyScale();
+            composeScale(up);
+        }
         holdValue(kScale);
     }
     return scale_;
+}
+
+bool Transform::worldIsTrs() const {
+    (void)lossyScale();
+    return trs_;
 }
 
 glm::vec3 Transform::transformPoint(const glm::vec3& p) const {

@@ -13,7 +13,10 @@ class Object;
 ///
 /// World values are cached. An edit (or a new parent) marks the object's subtree stale, and a
 /// stale value is worked out again when it is next asked for, from the parent's world value and
-/// this object's local one. Writing the value already held is no edit.
+/// this object's local one. Writing the value already held is no edit. The world position and
+/// rotation are composed from the parent's position, rotation and scale (a fraction of a matrix
+/// product); only under a shearing chain (a non-uniform scale above a rotated child) does the
+/// position go through the parent's matrix.
 class Transform {
 public:
     explicit Transform(Object& owner) : owner_(owner) {}
@@ -35,8 +38,13 @@ public:
     glm::quat rotation() const;
     /// Turns the object so that its world rotation is Q.
     void setRotation(const glm::quat& q);
+    /// World position and rotation at once (what a physics body follows).
+    void worldPose(glm::vec3& position, glm::quat& rotation) const;
     /// Product of the scales up the parent chain (approximate under rotated, non-uniform parents).
     glm::vec3 lossyScale() const;
+    /// True when the world transform is exactly translation * rotation * lossyScale (no
+    /// non-uniform scale above a rotated child shears it).
+    bool worldIsTrs() const;
 
     /// Matrix from this object's space to world space.
     glm::mat4 localToWorld() const { return worldMatrix(); }
@@ -56,8 +64,13 @@ public:
     void parentChanged() { invalidateWorld(); }
 
 private:
-    enum : std::uint8_t { kToWorld = 1, kFromWorld = 2, kPosition = 4, kRotation = 8, kScale = 16 };
+    enum : std::uint8_t { kToWorld = 1, kFromWorld = 2, kPosition = 4, kRotation = 8, kScale = 16,
+                          kPose = kPosition | kRotation, kPoseAndScale = kPose | kScale };
     void localChanged();
+    // Works out the world position, rotation and scale together from the parent's.
+    void composePose() const;
+    // This object's world scale (and whether the chain still has no shear) from UP's.
+    void composeScale(const Transform& up) const;
     void invalidateWorld();
     // Records that this object now holds a world value, so an edit above it must reach it.
     void holdValue(std::uint8_t bit) const;
@@ -74,6 +87,7 @@ private:
     // Caches. `valid_` says which world values hold; `holdsBelow_` is true when this object or a
     // descendant holds one (so an invalidation can stop where nothing below is cached).
     mutable bool localValid_ = false;
+    mutable bool trs_ = true;  // held with kScale: the world is translation * rotation * scale
     mutable bool holdsBelow_ = false;
     mutable std::uint8_t valid_ = 0;
     mutable glm::mat4 local_{1.0f};

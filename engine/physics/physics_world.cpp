@@ -122,9 +122,9 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 // World pose of a collider's volume: its object's pose with the scaled center offset.
 void colliderPose(const Collider& c, glm::vec3& pos, glm::quat& rot, glm::vec3* scaleOut = nullptr) {
     const Transform& t = c.transform();
-    rot = t.rotation();
+    t.worldPose(pos, rot);
     const glm::vec3 scale = t.lossyScale();
-    pos = t.position() + rot * (scale * c.center());
+    pos += rot * (scale * c.center());
     if (scaleOut) *scaleOut = scale;
 }
 
@@ -831,9 +831,15 @@ void PhysicsWorld::prepareStep(float dt) {
                 b->preStepVelocity_ = glm::vec3(0.0f);
                 continue;
             }
-            const glm::vec3 p = b->hasMovePos_ ? b->movePos_ : t.position();
-            const glm::quat q = b->hasMoveRot_ ? b->moveRot_ : t.rotation();
-            const btTransform pose = bt(p + q * b->com_, q);
+            glm::vec3 p;
+            glm::quat q;
+            if (!swept) t.worldPose(p, q);
+            else {
+                p = b->hasMovePos_ ? b->movePos_ : t.position();
+                q = b->hasMoveRot_ ? b->moveRot_ : t.rotation();
+            }
+            // Most bones' shapes sit on their own origin: no offset to turn.
+            const btTransform pose = bt(b->com_ == glm::vec3(0.0f) ? p : p + q * b->com_, q);
             // A move sweeps: Bullet derives the pushing velocity from the last pose to this one.
             // Following a Transform edit is a placement and pushes nothing. A still kinematic
             // body may sleep, so that what rests on it can sleep too.

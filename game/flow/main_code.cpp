@@ -67,6 +67,7 @@ void MainCode::start() {
 
 void MainCode::loadData() {
     engine::KeyValueStore& store = world().store();
+    saved_stage_status_known_ = false;
     // A "check" that is there but cannot be read still marks a store set up by an earlier
     // launch: its progress is kept, not reset.
     if (store.getInt("check", store.hasKey("check") ? 1 : 0) != 0) {
@@ -91,7 +92,15 @@ void MainCode::saveData() {
     store.setInt("data_active_count", data_active_count);
     store.setString("data_dl_version", data_dl_version);
     store.setInt("data_current_stage", data_current_stage);
-    for (int i = 0; i < kStatusCount; ++i) store.setInt(statusKey(i), data_stage_status[i]);
+    // 256 keys: looking each up costs more than the rest of a save, so only changes go in once
+    // the store is known to hold the others (the first save also repairs unreadable ones).
+    for (int i = 0; i < kStatusCount; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (saved_stage_status_known_ && saved_stage_status_[k] == data_stage_status[k]) continue;
+        store.setInt(statusKey(i), data_stage_status[k]);
+    }
+    saved_stage_status_ = data_stage_status;
+    saved_stage_status_known_ = true;
 }
 
 // ---- progress events ----------------------------------------------------------------------

@@ -55,7 +55,8 @@ public:
 
     /// Fills the progress fields from the store, or initialises them on the first launch.
     void loadData();
-    /// Sets every progress field in the store (the store commits at the end of the frame).
+    /// Sets every progress field in the store (the store commits at the end of the frame). The
+    /// first save after loadData() writes every stage status; later ones only those that changed.
     void saveData();
 
     // Progress events to the engine's analytics service.
@@ -129,6 +130,9 @@ public:
     void bindOverlayHandlers();
 
 private:
+    // The stage statuses as the last save left them in the store, once there was one.
+    std::array<int, kStatusCount> saved_stage_status_{};
+    bool saved_stage_status_known_ = false;
     /// The overlay object at PATH below "Canvas", shown or hidden; throws when it is missing.
     engine::Object& overlayObject(const std::string& path) const;
     bool sound_on_ = true;

@@ -3,6 +3,7 @@
 // when a world value may have changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -19,6 +20,7 @@ struct Fresh {
     glm::mat4 toWorld;
     glm::quat rotation;
     glm::vec3 scale;
+    bool trs;  // no shear: the world is translation * rotation * scale
 };
 
 glm::mat4 localOf(const engine::Transform& t) {
@@ -30,9 +32,30 @@ glm::mat4 localOf(const engine::Transform& t) {
 
 Fresh fresh(const Object& o) {
     const engine::Transform& t = o.transform();
-    if (!o.parent()) return {localOf(t), t.localRotation(), t.localScale()};
+    if (!o.parent()) return {localOf(t), t.localRotation(), t.localScale(), true};
     const Fresh p = fresh(*o.parent());
-    return {p.toWorld * localOf(t), p.rotation * t.localRotation(), p.scale * t.localScale()};
+    const bool uniform = p.scale.x == p.scale.y && p.scale.y == p.scale.z;
+    const bool unrotated = t.localRotation() == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    return {p.toWorld * localOf(t), p.rotation * t.localRotation(), p.scale * t.localScale(),
+            p.trs && (uniform || unrotated)};
+}
+
+/// The world position: composed from the parent's position, rotation and scale where the chain
+/// has no shear, through the parent's matrix where it has.
+glm::vec3 freshPosition(const Object& o) {
+    const engine::Transform& t = o.transform();
+    if (!o.parent()) return t.localPosition();
+    const Fresh p = fresh(*o.parent());
+    if (!p.trs) return glm::vec3(p.toWorld * glm::vec4(t.localPosition(), 1.0f));
+    return freshPosition(*o.parent()) + p.rotation * (p.scale * t.localPosition());
+}
+
+/// How far the chain's offsets reach, scaled: the size against which rounding is measured.
+float reach(const Object& o) {
+    const engine::Transform& t = o.transform();
+    if (!o.parent()) return glm::length(t.localPosition());
+    const glm::vec3 s = glm::abs(fresh(*o.parent()).scale);
+    return glm::length(t.localPosition()) * std::max(s.x, std::max(s.y, s.z)) + reach(*o.parent());
 }
 
 template <class T>
@@ -52,7 +75,11 @@ TEST(Transform, CachedWorldValuesAreTheFreshOnesAfterAnyEdits) {
         switch (rng() % 6) {
             case 0: t.setLocalPosition({unit() * 5, unit() * 5, unit()}); break;
             case 1: t.setLocalRotation(glm::normalize(glm::quat(unit(), unit(), unit(), unit() + 1.5f))); break;
-            case 2: t.setLocalScale(glm::vec3(1.0f + unit() * 0.5f)); break;
+            case 2:
+                // Uniform mostly; a non-uniform scale above a rotated child shears the chain.
+                if (rng() % 3) t.setLocalScale(glm::vec3(1.0f + unit() * 0.5f));
+                else t.setLocalScale({1.0f + unit() * 0.5f, 1.0f + unit() * 0.5f, 1.0f + unit() * 0.5f});
+                break;
             case 3: t.setPosition({unit(), unit(), unit()}); break;
             case 4: {
                 // Another parent, never one of its own descendants.
@@ -67,8 +94,11 @@ TEST(Transform, CachedWorldValuesAreTheFreshOnesAfterAnyEdits) {
         // Read a few values (so that caches fill at different depths), then check them all.
         for (int k = 0; k < 5; ++k) {
             const engine::Transform& r = all[rng() % all.size()]->transform();
-            (void)r.position();
-            (void)r.rotation();
+            switch (rng() % 3) {
+                case 0: (void)r.position(); break;
+                case 1: (void)r.rotation(); break;
+                default: (void)r.lossyScale(); break;
+            }
         }
         for (Object* x : all) {
             const Fresh f = fresh(*x);
@@ -76,9 +106,12 @@ TEST(Transform, CachedWorldValuesAreTheFreshOnesAfterAnyEdits) {
             ASSERT_TRUE(same(r.localToWorld(), f.toWorld)) << x->name() << " round " << round;
             ASSERT_TRUE(same(r.rotation(), f.rotation)) << x->name() << " round " << round;
             ASSERT_TRUE(same(r.lossyScale(), f.scale)) << x->name() << " round " << round;
-            const glm::vec3 p = x->parent() ? glm::vec3(fresh(*x->parent()).toWorld * glm::vec4(r.localPosition(), 1.0f))
-                                            : r.localPosition();
-            ASSERT_TRUE(same(r.position(), p)) << x->name() << " round " << round;
+            ASSERT_TRUE(same(r.position(), freshPosition(*x))) << x->name() << " round " << round;
+            ASSERT_EQ(r.worldIsTrs(), fresh(*x).trs) << x->name() << " round " << round;
+            // However it is composed, the position is where the matrix puts the origin.
+            const glm::vec3 origin(r.localToWorld()[3]);
+            ASSERT_LT(glm::length(r.position() - origin), 1e-5f * (1.0f + reach(*x)))
+                << x->name() << " round " << round;
         }
     }
 }

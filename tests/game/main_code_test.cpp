@@ -99,6 +99,32 @@ TEST(MainCodeStartup, StoredValuesAreTakenAsTheyAre) {
     EXPECT_EQ(store.getInt("data_active_count"), 1);
 }
 
+TEST(MainCodeSave, EveryChangeSinceTheLastSaveReachesTheStore) {
+    engine::MemoryStore store;
+    Launch l(store);
+    // Changed after a save, in either direction, and changed back before the next one.
+    l.main->data_stage_status[7] = 2;
+    l.main->data_stage_status[200] = 1;
+    l.main->saveData();
+    l.main->data_stage_status[7] = 0;
+    l.main->data_stage_status[8] = 1;
+    l.main->data_stage_status[200] = 3;
+    l.main->data_stage_status[200] = 1;
+    l.main->saveData();
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(store.getInt(MainCode::statusKey(i), -1), l.main->data_stage_status[static_cast<std::size_t>(i)]) << i;
+}
+
+TEST(MainCodeSave, TheFirstSaveOfALaunchRepairsWhatItCouldNotRead) {
+    engine::MemoryStore store;
+    { Launch first(store); }
+    // Unreadable as a number: read as 0, and written back as one by the next launch's save.
+    store.setString(MainCode::statusKey(5), "garbage");
+    Launch again(store);
+    EXPECT_EQ(again.main->data_stage_status[5], 0);
+    EXPECT_EQ(store.getInt(MainCode::statusKey(5), -1), 0);
+}
+
 TEST(MainCodeEvents, LogLineThenEventWithTypedParameters) {
     engine::MemoryStore store;
     Launch l(store, "1.0");
