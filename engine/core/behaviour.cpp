@@ -5,7 +5,7 @@
 
 namespace engine {
 
-bool Behaviour::isActiveAndEnabled() const { return enabled() && object().activeInHierarchy(); }
+void Behaviour::update() { world().stopUpdating(*this); }
 
 void Behaviour::invoke(std::string name, float delay, std::function<void()> fn) {
     world().scheduler().invoke(lifeToken(), std::move(name), delay, std::move(fn));

@@ -5,12 +5,12 @@
 
 #include "engine/core/component.h"
 #include "engine/core/coroutine.h"
+#include "engine/core/object.h"
 
 namespace engine {
 
 class Collision;
 class Collider;
-class Object;
 
 /// Game logic attached to an object. The world calls `awake` when the object is created (or
 /// first shown), `start` on its first frame, `update` every frame while shown and enabled, the
@@ -19,14 +19,16 @@ class Behaviour : public Component {
 public:
     virtual void awake() {}
     virtual void start() {}
-    virtual void update() {}
+    /// Every frame while shown and enabled. The default does nothing, and tells the world so:
+    /// it is not called again.
+    virtual void update();
     virtual void onCollisionEnter(Collision&) {}
     virtual void onTriggerEnter(Collider&) {}
     virtual void onApplicationPause(bool) {}
     virtual void onDestroy() {}
 
     /// True when the behaviour takes part this frame: enabled and its object shown.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return enabled() && object().activeInHierarchy(); }
 
     /// Calls FN after DELAY scaled seconds, unless this behaviour is destroyed first.
     void invoke(std::string name, float delay, std::function<void()> fn);
@@ -47,6 +49,7 @@ private:
     friend class World;
     bool awoken_ = false;
     bool started_ = false;
+    bool updates_ = true;  ///< false once the default update has run
 };
 
 }  // namespace engine

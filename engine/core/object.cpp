@@ -18,13 +18,16 @@ void Object::setActive(bool on) {
     if (activeSelf_ == on) return;
     bool wasActive = activeInHierarchy();
     activeSelf_ = on;
+    refreshActivity();
     if (wasActive != activeInHierarchy()) notifyActivity();
 }
 
-bool Object::activeInHierarchy() const {
-    for (const Object* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
+void Object::refreshActivity() {
+    const bool on = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    // The children agree with this object's old state, so they need no visit when it holds.
+    if (on == activeInHierarchy_) return;
+    activeInHierarchy_ = on;
+    for (auto& ch : children_) ch->refreshActivity();
 }
 
 void Object::notifyActivity() {
@@ -59,6 +62,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
     else self = world_.releaseRoot(*this);
     if (!self) return;  // a detached object that is not held by us
     parent_ = newParent;
+    refreshActivity();
     transform_.parentChanged();
     if (newParent) newParent->children_.push_back(std::move(self));
     else world_.adopt(std::move(self));
@@ -96,6 +100,7 @@ bool Object::isDescendantOf(const Object* other) const {
 Object& Object::createChild(std::string name) {
     auto child = std::make_unique<Object>(world_, std::move(name));
     child->parent_ = this;
+    child->refreshActivity();
     child->inWorld_ = inWorld_;
     Object& ref = *child;
     children_.push_back(std::move(child));
@@ -107,6 +112,7 @@ Object& Object::appendChild(std::unique_ptr<Object> child) {
     if (inWorld_) return world_.adopt(std::move(child), this);
     Object& ref = *child;
     ref.parent_ = this;
+    ref.refreshActivity();
     ref.transform_.parentChanged();
     children_.push_back(std::move(child));
     return ref;

@@ -38,8 +38,9 @@ public:
     bool activeSelf() const { return activeSelf_; }
     /// Shows or hides the object and so its subtree; a first show wakes its behaviours.
     void setActive(bool on);
-    /// Shown, and every ancestor shown.
-    bool activeInHierarchy() const;
+    /// Shown, and every ancestor shown (kept up to date as objects are shown, hidden or moved:
+    /// it is asked many times a frame).
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     /// Destruction has been requested (it happens at the world's next flush).
     bool destroying() const { return destroying_; }
 
@@ -103,12 +104,15 @@ public:
 private:
     friend class World;
     void notifyActivity();
+    /// Brings activeInHierarchy up to date for this subtree after its own flag or parent changed.
+    void refreshActivity();
 
     World& world_;
     std::string name_;
     Transform transform_{*this};
     int layer_ = kDefaultLayer;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool destroying_ = false;
     bool inWorld_ = false;
     Object* parent_ = nullptr;

@@ -17,6 +17,8 @@ World::~World() {
     for (auto& r : roots_) detachTree(*r);
     roots_.clear();
     behaviours_.clear();
+    starting_.clear();
+    updating_.clear();
     systems_.clear();
 }
 
@@ -81,26 +83,41 @@ void World::frame(double realSeconds) {
     ++time_.frameCount;
 }
 
+void World::track(Behaviour* b) {
+    behaviours_.push_back(b);
+    starting_.push_back(b);
+    updating_.push_back(b);
+}
+
 void World::runStarts() {
     // Behaviours created by a start wait for the next frame's pass.
-    const std::size_t n = behaviours_.size();
+    const std::size_t n = starting_.size();
+    bool startedAny = false;
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b || b->started_ || !b->awoken_ || !b->alive() || b->object().destroying_) continue;
+        Behaviour* b = starting_[i];
+        if (!b || !b->awoken_ || !b->alive() || b->object().destroying_) continue;
         if (!b->isActiveAndEnabled()) continue;
         b->started_ = true;
+        starting_[i] = nullptr;
+        startedAny = true;
         b->start();
     }
+    if (startedAny) std::erase(starting_, nullptr);
 }
 
 void World::runUpdates() {
-    const std::size_t n = behaviours_.size();
+    const std::size_t n = updating_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
+        Behaviour* b = updating_[i];
         if (!b || !b->started_ || !b->alive() || b->object().destroying_) continue;
         if (!b->isActiveAndEnabled()) continue;
         b->update();
     }
+}
+
+void World::stopUpdating(Behaviour& b) {
+    b.updates_ = false;
+    behavioursDirty_ = true;
 }
 
 // --- objects -------------------------------------------------------------------------------
@@ -131,7 +148,7 @@ Object& World::place(std::unique_ptr<Object> tree, Object* parent) {
         auto enter = [&](auto&& self, Object& o) -> void {
             o.inWorld_ = true;
             for (auto& c : o.components_) {
-                if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours_.push_back(b);
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) track(b);
                 c->onAttach();
             }
             for (auto& ch : o.children_) self(self, *ch);
@@ -145,6 +162,7 @@ Object& World::place(std::unique_ptr<Object> tree, Object* parent) {
         ref.parent_ = nullptr;
         roots_.push_back(std::move(tree));
     }
+    ref.refreshActivity();
     ref.transform().parentChanged();
     return ref;
 }
@@ -170,10 +188,12 @@ Object* World::spawn(const Template& tmpl, const glm::vec3& position, const glm:
     // Place before waking, so awake sees the spawned pose.
     if (parent) {
         ref.parent_ = parent;
+        ref.refreshActivity();
         ref.transform().parentChanged();
         ref.transform().setPosition(position);
         ref.transform().setRotation(rotation);
         ref.parent_ = nullptr;
+        ref.refreshActivity();
         ref.transform().parentChanged();
     } else {
         ref.transform().setLocalPosition(position);
@@ -211,7 +231,7 @@ void World::onComponentAttached(Object& object, Component& component) {
     component.onAttach();
     auto* b = dynamic_cast<Behaviour*>(&component);
     if (!b) return;
-    behaviours_.push_back(b);
+    track(b);
     if (object.activeInHierarchy() && !object.destroying_) {
         b->awoken_ = true;
         b->awake();
@@ -278,8 +298,9 @@ void World::detachTree(Object& object) {
 
 void World::destroyNow(Object& object) {
     detachTree(object);
-    for (Behaviour*& b : behaviours_)
-        if (b && !b->alive()) b = nullptr;
+    for (auto* list : {&behaviours_, &starting_, &updating_})
+        for (Behaviour*& b : *list)
+            if (b && !b->alive()) b = nullptr;
     if (Object* parent = object.parent_) {
         std::erase_if(parent->children_, [&](auto& p) { return p.get() == &object; });
     } else {
@@ -290,6 +311,8 @@ void World::destroyNow(Object& object) {
 
 void World::compactBehaviours() {
     std::erase(behaviours_, nullptr);
+    std::erase(starting_, nullptr);
+    std::erase_if(updating_, [](const Behaviour* b) { return !b || !b->updates_; });
     behavioursDirty_ = false;
 }
 

@@ -147,12 +147,17 @@ public:
 
 private:
     friend class Object;
+    friend class Behaviour;
     std::unique_ptr<Object> releaseRoot(Object& root);
     void wake(Object& object);
     /// Links a detached tree in as a root or under PARENT without waking it.
     Object& place(std::unique_ptr<Object> tree, Object* parent);
+    /// Lists a behaviour that has come into the world.
+    void track(Behaviour* b);
     void runStarts();
     void runUpdates();
+    /// B's update does nothing: the frames after this one skip it.
+    void stopUpdating(Behaviour& b);
     void performSceneLoad(bool askedByTheScene);
     void destroyNow(Object& object);
     void detachTree(Object& object);
@@ -179,6 +184,10 @@ private:
     };
     std::vector<Survivor> survivors_;
     std::vector<Behaviour*> behaviours_;  // creation order; null where destroyed
+    // In the same order, the ones that have not started yet and the ones with an update, so
+    // that a frame visits only behaviours with something to do.
+    std::vector<Behaviour*> starting_;
+    std::vector<Behaviour*> updating_;
     std::vector<Object*> pendingDestroy_;
     bool behavioursDirty_ = false;
 

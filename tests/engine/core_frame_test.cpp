@@ -2,6 +2,7 @@
 // destruction, scene loads and survivors, the two kinds of find.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,103 @@ TEST_F(FrameTest, HiddenObjectsNeitherWakeNorUpdateUntilShown) {
     EXPECT_EQ(trace, (std::vector<std::string>{"c:awake"}));
     frames(1);
     EXPECT_EQ(trace, (std::vector<std::string>{"c:awake", "c:start", "c:update"}));
+}
+
+/// Starts, but has no update of its own.
+class StartOnly : public Behaviour {
+public:
+    explicit StartOnly(std::string tag) : tag_(std::move(tag)) {}
+    void start() override {
+        if (gTrace) gTrace->push_back(tag_ + ":start");
+    }
+
+private:
+    std::string tag_;
+};
+
+/// Adds a Recorder to a new object in its first update.
+class Spawner : public Recorder {
+public:
+    using Recorder::Recorder;
+    void update() override {
+        Recorder::update();
+        if (!spawned_) world().createObject("late").addComponent<Recorder>("late");
+        spawned_ = true;
+    }
+
+private:
+    bool spawned_ = false;
+};
+
+TEST_F(FrameTest, StartsAndUpdatesKeepCreationOrderWhateverJoinsOrLeaves) {
+    Object& a = world.createObject("a");
+    a.addComponent<Recorder>("a");
+    a.setActive(false);
+    world.createObject("b").addComponent<StartOnly>("b");
+    Object& c = world.createObject("c");
+    c.addComponent<Spawner>("c");
+    Object& d = world.createObject("d");
+    d.addComponent<Recorder>("d");
+    frames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:awake", "c:awake", "d:awake", "b:start", "c:start", "d:start",
+                                               "c:update", "late:awake", "d:update"}));
+    a.setActive(true);
+    trace.clear();
+    frames(1);
+    // a, shown late, starts in its creation place, and the behaviour c made after all the others.
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:start", "late:start", "a:update", "c:update", "d:update",
+                                               "late:update"}));
+    trace.clear();
+    c.destroy();
+    frames(2);
+    EXPECT_EQ(trace, (std::vector<std::string>{"c:destroy", "a:update", "d:update", "late:update", "a:update",
+                                               "d:update", "late:update"}));
+}
+
+TEST_F(FrameTest, ShownInHierarchyStaysRightThroughShowsHidesAndMoves) {
+    std::vector<Object*> all;
+    for (int i = 0; i < 4; ++i) all.push_back(&world.createObject("r" + std::to_string(i)));
+    std::vector<std::unique_ptr<Object>> detached;
+    std::mt19937 rng(7);
+    auto pick = [&]() -> Object& { return *all[rng() % all.size()]; };
+    auto walked = [](const Object& o) {
+        for (const Object* p = &o; p; p = p->parent())
+            if (!p->activeSelf()) return false;
+        return true;
+    };
+    for (int step = 0; step < 600; ++step) {
+        switch (rng() % 6) {
+            case 0: case 1: pick().setActive(rng() % 2 == 0); break;
+            case 2: all.push_back(&pick().createChild("c")); break;
+            case 3: {
+                Object& o = pick();
+                Object* to = rng() % 4 == 0 ? nullptr : &pick();
+                o.setParent(to, rng() % 2 == 0);
+                break;
+            }
+            case 4: {  // a hidden detached tree, put under some object or at the root
+                auto tree = world.makeDetached("t");
+                Object& leaf = tree->createChild("leaf");
+                tree->setActive(rng() % 2 == 0);
+                leaf.setActive(rng() % 2 == 0);
+                Object* top = tree.get();
+                if (rng() % 2) pick().appendChild(std::move(tree));
+                else world.adopt(std::move(tree));
+                all.push_back(top);
+                all.push_back(&leaf);
+                break;
+            }
+            default: {
+                auto tree = world.makeDetached("d");
+                Object& leaf = tree->appendChild(world.makeDetached("dl"));
+                tree->setActive(rng() % 2 == 0);
+                EXPECT_EQ(leaf.activeInHierarchy(), walked(leaf));
+                detached.push_back(std::move(tree));
+                break;
+            }
+        }
+        for (const Object* o : all) ASSERT_EQ(o->activeInHierarchy(), walked(*o)) << "step " << step;
+    }
 }
 
 struct StepCase {
