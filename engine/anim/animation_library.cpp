@@ -349,6 +349,7 @@ std::shared_ptr<AnimatorController> AnimationLibrary::parseController(const json
             ctl->transitions.push_back(std::move(tr));
         }
     }
+    ctl->prepare();
     return ctl;
 }
 
@@ -419,16 +420,6 @@ AnimationLibrary::ControllerPtr AnimationLibrary::addControllerFromText(const st
         j, name, [this](const std::string& n, std::string& e) { return clip(n, e); }, error);
     if (c) controllers_[name] = c;
     return c;
-}
-
-AnimationLibrary::ClipPtr AnimationLibrary::clipFromContent(const json& source, std::string& error) {
-    if (source.is_string()) return clip(source.get<std::string>(), error);
-    auto n = source.is_object() ? source.find("name") : source.end();
-    if (n == source.end() || !n->is_string() || n->get<std::string>().empty()) {
-        error = "an inline clip needs a \"name\"";
-        return nullptr;
-    }
-    return parseClip(source, n->get<std::string>(), error);
 }
 
 }  // namespace engine

@@ -61,8 +61,6 @@ public:
                                                                const std::string& name,
                                                                const ClipResolver& resolve,
                                                                std::string& error);
-    /// A clip given in content either by name or inline.
-    ClipPtr clipFromContent(const nlohmann::json& source, std::string& error);
 
 private:
     bool readJson(const std::string& name, nlohmann::json& out, std::string& error) const;

@@ -15,33 +15,38 @@ namespace engine {
 namespace {
 
 const std::string kNoName;
+const std::vector<std::string> kNoTriggers;
 
 }  // namespace
 
 void Animator::describe(FieldSet<Animator>& f) {
     f.field("speed", &Animator::speed)
         .range(0.0, kMaxSpeed)
-        .custom("controller", "controller name or object",
-                [](Animator& a, const nlohmann::json& j, BindContext&, std::string& err) {
-                    if (j.is_null()) {
-                        a.controllerSource_.clear();
-                        return true;
-                    }
-                    if (j.is_string()) {
-                        a.controllerSource_ = j.get<std::string>();
-                        if (!a.controllerSource_.empty()) return true;
-                        err = "expected a controller name";
-                        return false;
-                    }
-                    // Check the shape now so a bad scene is refused with its path; clips named
-                    // inside are looked up when the animator joins the world.
-                    AnimationLibrary::ClipResolver placeholder = [](const std::string&, std::string&) {
-                        return std::make_shared<const AnimationClip>();
-                    };
-                    if (!AnimationLibrary::parseController(j, "inline", placeholder, err)) return false;
-                    a.controllerSource_ = j.dump();
-                    return true;
-                });
+        .prepared("controller", "controller name or object",
+                  [](const nlohmann::json& j, BindContext&, std::string& err, FieldSet<Animator>::Setter& set) {
+                      if (j.is_null()) {
+                          set = [](Animator& a) { a.controllerSource_ = ControllerSource{}; };
+                          return true;
+                      }
+                      if (j.is_string()) {
+                          if (j.get<std::string>().empty()) {
+                              err = "expected a controller name";
+                              return false;
+                          }
+                          set = [name = j.get<std::string>()](Animator& a) { a.controllerSource_ = ControllerSource{name, nullptr}; };
+                          return true;
+                      }
+                      // Check the shape now so a bad scene is refused with its path; clips named
+                      // inside are looked up when the animator joins the world.
+                      AnimationLibrary::ClipResolver placeholder = [](const std::string&, std::string&) {
+                          return std::make_shared<const AnimationClip>();
+                      };
+                      if (!AnimationLibrary::parseController(j, "inline", placeholder, err)) return false;
+                      set = [inlined = std::make_shared<const nlohmann::json>(j)](Animator& a) {
+                          a.controllerSource_ = ControllerSource{std::string(), inlined};
+                      };
+                      return true;
+                  });
 }
 
 void Animator::onAttach() {
@@ -49,7 +54,7 @@ void Animator::onAttach() {
         world().system<AnimationSystem>().add(this);
         registered_ = true;
     }
-    if (!controller_ && !controllerSource_.empty()) resolveContent();
+    if (!controller_ && controllerSource_.given()) resolveContent();
 }
 
 void Animator::onDetach() {
@@ -63,12 +68,12 @@ void Animator::resolveContent() {
     AnimationLibrary& lib = world().system<AnimationSystem>().library();
     std::string error;
     std::shared_ptr<const AnimatorController> ctl;
-    if (!controllerSource_.empty() && controllerSource_[0] == '{') {
+    if (controllerSource_.inlined) {
         ctl = AnimationLibrary::parseController(
-            nlohmann::json::parse(controllerSource_), object().name(),
+            *controllerSource_.inlined, object().name(),
             [&lib](const std::string& n, std::string& e) { return lib.clip(n, e); }, error);
     } else {
-        ctl = lib.controller(controllerSource_, error);
+        ctl = lib.controller(controllerSource_.name, error);
     }
     if (!ctl) {
         world().log().line("animation: " + object().name() + ": " + error);
@@ -80,43 +85,27 @@ void Animator::resolveContent() {
 void Animator::setController(std::shared_ptr<const AnimatorController> controller) {
     controller_ = std::move(controller);
     mixer_.reset(object());
-    statePoses_.clear();
-    triggerNames_.clear();
     fading_ = fadeFromSnapshot_ = false;
     cur_.state = next_.state = -1;
     if (!controller_) return;
-    std::size_t maxCurves = 0;
-    for (const auto& st : controller_->states) {
-        StatePose& pose = statePoses_.emplace_back();
-        if (st.clip) {
-            mixer_.bindClip(*st.clip, pose.curveChannels);
-            maxCurves = std::max(maxCurves, st.clip->curves.size());
-            for (std::size_t i = 0; i < st.clip->curves.size(); ++i)
-                if (pose.curveChannels[i] < 0)
-                    logOnce("animation: " + object().name() + ": clip \"" + st.clip->name +
-                            "\" animates \"" + st.clip->curves[i].path + "\", which is not there");
-        }
+    if (!controller_->prepared) {
+        // Built in code and never prepared: a prepared copy plays instead.
+        auto copy = std::make_shared<AnimatorController>(*controller_);
+        copy->prepare();
+        controller_ = std::move(copy);
     }
-    // Only now is every channel bound. Where two curves drive one channel the last one shows.
-    for (StatePose& pose : statePoses_) {
-        std::vector<bool> driven(mixer_.size(), false);
-        for (std::size_t i = pose.curveChannels.size(); i-- > 0;) {
-            const int ch = pose.curveChannels[i];
-            if (ch < 0 || driven[ch]) continue;
-            driven[ch] = true;
-            pose.tracks.insert(pose.tracks.begin(), Track{static_cast<std::uint32_t>(i), ch});
-        }
-        for (std::size_t c = 0; c < mixer_.size(); ++c)
-            if (!driven[c]) pose.restChannels.push_back(static_cast<int>(c));
-    }
-    for (const auto& t : controller_->transitions)
-        if (!t.trigger.empty() && std::find(triggerNames_.begin(), triggerNames_.end(), t.trigger) == triggerNames_.end())
-            triggerNames_.push_back(t.trigger);
-    triggers_.assign(triggerNames_.size(), false);
+    // The controller's channels are this animator's, one for one, found once each.
+    mixer_.bindAll(controller_->channels);
+    for (const auto& st : controller_->states)
+        for (std::size_t i = 0; i < st.curveChannels.size(); ++i)
+            if (!mixer_.bound(st.curveChannels[i]))
+                logOnce("animation: " + object().name() + ": clip \"" + st.clip->name + "\" animates \"" +
+                        st.clip->curves[i].path + "\", which is not there");
+    triggers_.assign(controller_->triggers.size(), false);
     // Everything a frame touches is sized here, so frames do not allocate.
     for (Playback* p : {&cur_, &next_}) {
-        p->start.resize(maxCurves);
-        p->keys.assign(maxCurves, 0);
+        p->start.resize(controller_->maxCurves);
+        p->keys.assign(controller_->maxCurves, 0);
     }
     snapshot_.resize(mixer_.size());
     poseA_.resize(mixer_.size());
@@ -152,9 +141,9 @@ void Animator::enter(Playback& p, int state) {
     p.fresh = true;
     const AnimatorState& st = controller_->states[state];
     if (!st.clip) return;
-    const auto& ch = statePoses_[state].curveChannels;
+    const auto& ch = st.curveChannels;
     for (std::size_t i = 0; i < st.clip->curves.size(); ++i)
-        if (st.clip->curves[i].startFromPose && ch[i] >= 0) p.start[i] = mixer_.read(ch[i]);
+        if (st.clip->curves[i].startFromPose && mixer_.bound(ch[i])) p.start[i] = mixer_.read(ch[i]);
 }
 
 void Animator::startFade(int state, float seconds) {
@@ -192,8 +181,9 @@ bool Animator::crossFade(const std::string& state, float normalizedDuration) {
 bool Animator::play(const std::string& state) { return crossFade(state, 0.0f); }
 
 bool Animator::setTrigger(const std::string& name) {
-    for (std::size_t i = 0; i < triggerNames_.size(); ++i)
-        if (triggerNames_[i] == name) {
+    const auto& names = controller_ ? controller_->triggers : kNoTriggers;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) {
             triggers_[i] = true;
             return true;
         }
@@ -202,13 +192,15 @@ bool Animator::setTrigger(const std::string& name) {
 }
 
 void Animator::resetTrigger(const std::string& name) {
-    for (std::size_t i = 0; i < triggerNames_.size(); ++i)
-        if (triggerNames_[i] == name) triggers_[i] = false;
+    const auto& names = controller_ ? controller_->triggers : kNoTriggers;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) triggers_[i] = false;
 }
 
 bool Animator::isTriggerSet(const std::string& name) const {
-    for (std::size_t i = 0; i < triggerNames_.size(); ++i)
-        if (triggerNames_[i] == name) return triggers_[i];
+    const auto& names = controller_ ? controller_->triggers : kNoTriggers;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return triggers_[i];
     return false;
 }
 
@@ -220,28 +212,26 @@ void Animator::stepPlayback(Playback& p, float dt) {
     p.fresh = false;
 }
 
-glm::vec4 Animator::sampleTrack(Playback& p, const AnimationClip& clip, const Track& tr, float t) const {
+glm::vec4 Animator::sampleTrack(Playback& p, const AnimationClip& clip, const AnimatorState::Track& tr, float t) const {
     const std::size_t i = tr.curve;
     return clip.sample(i, t, clip.curves[i].startFromPose ? &p.start[i] : nullptr, &p.keys[i]);
 }
 
 void Animator::sample(Playback& p, std::vector<glm::vec4>& out) const {
-    const StatePose& pose = statePoses_[p.state];
-    for (int c : pose.restChannels) out[c] = mixer_.rest(c);
     const AnimatorState& st = controller_->states[p.state];
+    for (int c : st.restChannels) out[c] = mixer_.rest(c);
     if (!st.clip) return;
     const float t = st.clip->wrap(p.time, &p.pass);
-    for (const Track& tr : pose.tracks) out[tr.channel] = sampleTrack(p, *st.clip, tr, t);
+    for (const AnimatorState::Track& tr : st.tracks) out[tr.channel] = sampleTrack(p, *st.clip, tr, t);
 }
 
 void Animator::writePose(Playback& p) const {
     // Each channel is written once, straight from its curve: no pose is gathered first.
-    const StatePose& pose = statePoses_[p.state];
-    for (int c : pose.restChannels) mixer_.write(c, mixer_.rest(c));
     const AnimatorState& st = controller_->states[p.state];
+    for (int c : st.restChannels) mixer_.write(c, mixer_.rest(c));
     if (!st.clip) return;
     const float t = st.clip->wrap(p.time, &p.pass);
-    for (const Track& tr : pose.tracks) mixer_.write(tr.channel, sampleTrack(p, *st.clip, tr, t));
+    for (const AnimatorState::Track& tr : st.tracks) mixer_.write(tr.channel, sampleTrack(p, *st.clip, tr, t));
 }
 
 void Animator::takeTransitions() {
@@ -250,11 +240,12 @@ void Animator::takeTransitions() {
     for (const auto& t : controller_->transitions) {
         if (t.from != AnimatorTransition::kAnyState && t.from != cur_.state) continue;
         if (t.exitTime >= 0.0f && passes < t.exitTime) continue;
-        std::size_t trig = triggerNames_.size();
+        const auto& names = controller_->triggers;
+        std::size_t trig = names.size();
         if (!t.trigger.empty()) {
-            for (trig = 0; trig < triggerNames_.size() && triggerNames_[trig] != t.trigger; ++trig) {
+            for (trig = 0; trig < names.size() && names[trig] != t.trigger; ++trig) {
             }
-            if (trig == triggerNames_.size() || !triggers_[trig]) continue;
+            if (trig == names.size() || !triggers_[trig]) continue;
             triggers_[trig] = false;
         }
         startFade(t.to, t.duration * currentStateLength());

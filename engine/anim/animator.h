@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/anim/animation_clip.h"
 #include "engine/anim/animator_controller.h"
@@ -75,32 +76,26 @@ private:
         std::vector<std::uint32_t> keys;  // per curve, the key its last sample started from
         double pass = 0.0;                // the pass of a looping clip the last sample was in
     };
-    // A curve of a state's clip and the channel it drives.
-    struct Track {
-        std::uint32_t curve;
-        int channel;
-    };
-    // How a state's pose reaches the channels, worked out when the controller is set.
-    struct StatePose {
-        std::vector<int> curveChannels;  // per curve of the clip; -1 where the object is missing
-        std::vector<Track> tracks;       // one per channel the clip drives (its last curve there)
-        std::vector<int> restChannels;   // the channels the clip leaves at their rest value
-    };
     void resolveContent();
     void enter(Playback& p, int state);
     void startFade(int state, float seconds);
     void stepPlayback(Playback& p, float dt);
-    glm::vec4 sampleTrack(Playback& p, const AnimationClip& clip, const Track& tr, float t) const;
+    glm::vec4 sampleTrack(Playback& p, const AnimationClip& clip, const AnimatorState::Track& tr, float t) const;
     void sample(Playback& p, std::vector<glm::vec4>& out) const;
     void writePose(Playback& p) const;
     void takeTransitions();
     void logOnce(const std::string& line);
 
-    std::string controllerSource_;  // a name, or inline JSON text
+    // The controller as content gives it: a name, or the controller inline (checked once with
+    // its scene; its named clips are found when the animator joins the world).
+    struct ControllerSource {
+        std::string name;
+        std::shared_ptr<const nlohmann::json> inlined;
+        bool given() const { return !name.empty() || inlined; }
+    };
+    ControllerSource controllerSource_;
     std::shared_ptr<const AnimatorController> controller_;
     PoseMixer mixer_;
-    std::vector<StatePose> statePoses_;
-    std::vector<std::string> triggerNames_;
     std::vector<bool> triggers_;
     Playback cur_;
     Playback next_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,24 @@ struct AnimatorState {
     /// Length in seconds of one pass at the state's speed.
     float length() const { return (clip ? clip->length : 1.0f) / speed; }
     bool loops() const { return clip && clip->loop; }
+
+    /// A curve of the clip and the controller's channel it drives.
+    struct Track {
+        std::uint32_t curve;
+        int channel;
+    };
+    /// How the state's pose reaches the controller's channels, worked out by
+    /// AnimatorController::prepare: the channel of each curve of the clip; one track per
+    /// channel the clip drives (its last curve there shows); the channels it leaves at rest.
+    std::vector<int> curveChannels;
+    std::vector<Track> tracks;
+    std::vector<int> restChannels;
+};
+
+/// A property of an object under the animated one that some state drives.
+struct AnimatorChannel {
+    std::string path;
+    AnimProperty property = AnimProperty::Position;
 };
 
 /// A rule that leaves a state on its own: when TRIGGER is set (consumed on taking it), or once
@@ -38,6 +57,18 @@ public:
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> transitions;
     int defaultState = 0;
+
+    /// Every (path, property) the states drive, in the order they first do, and every trigger
+    /// the transitions wait for: worked out by `prepare`, so an animator that joins a world
+    /// only finds each object once.
+    std::vector<AnimatorChannel> channels;
+    std::vector<std::string> triggers;
+    /// The most curves any state's clip has.
+    std::size_t maxCurves = 0;
+    bool prepared = false;
+    /// Works out the channels, triggers and each state's tracks; called once the controller is
+    /// complete.
+    void prepare();
 
     /// Index of the state named NAME, or -1.
     int stateIndex(const std::string& name) const;

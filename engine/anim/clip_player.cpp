@@ -12,43 +12,47 @@
 namespace engine {
 
 void ClipPlayer::describe(FieldSet<ClipPlayer>& f) {
-    f.custom("clips", "array of clip names or objects",
-             [](ClipPlayer& p, const nlohmann::json& j, BindContext&, std::string& err) {
-                 if (!j.is_array()) {
-                     err = "expected an array of clip names or clip objects";
-                     return false;
-                 }
-                 p.clipSources_.clear();
-                 for (std::size_t i = 0; i < j.size(); ++i) {
-                     const auto& c = j[i];
-                     if (c.is_string() && !c.get<std::string>().empty()) {
-                         p.clipSources_.push_back(c.get<std::string>());
-                         continue;
-                     }
-                     std::string why;
-                     auto n = c.is_object() ? c.find("name") : c.end();
-                     if (n == c.end() || !n->is_string() || n->get<std::string>().empty()) {
-                         err = "[" + std::to_string(i) + "]: expected a clip name or a clip object with a \"name\"";
-                         return false;
-                     }
-                     if (!AnimationLibrary::parseClip(c, n->get<std::string>(), why)) {
-                         err = "[" + std::to_string(i) + "]" + why.substr(1);
-                         return false;
-                     }
-                     p.clipSources_.push_back(c.dump());
-                 }
-                 return true;
-             })
-        .custom("playOnStart", "clip name",
-                [](ClipPlayer& p, const nlohmann::json& j, BindContext&, std::string& err) {
-                    if (j.is_null()) return true;
-                    if (!j.is_string()) {
-                        err = "expected a clip name";
-                        return false;
-                    }
-                    p.playOnStart_ = j.get<std::string>();
-                    return true;
-                });
+    // Inline clips are read and checked once, when their scene is prepared; every copy built
+    // from it shares them, as players share the clips of the library.
+    f.prepared("clips", "array of clip names or objects",
+               [](const nlohmann::json& j, BindContext&, std::string& err, FieldSet<ClipPlayer>::Setter& set) {
+                   if (!j.is_array()) {
+                       err = "expected an array of clip names or clip objects";
+                       return false;
+                   }
+                   std::vector<ClipSource> sources;
+                   for (std::size_t i = 0; i < j.size(); ++i) {
+                       const auto& c = j[i];
+                       if (c.is_string() && !c.get<std::string>().empty()) {
+                           sources.push_back(ClipSource{c.get<std::string>(), nullptr});
+                           continue;
+                       }
+                       std::string why;
+                       auto n = c.is_object() ? c.find("name") : c.end();
+                       if (n == c.end() || !n->is_string() || n->get<std::string>().empty()) {
+                           err = "[" + std::to_string(i) + "]: expected a clip name or a clip object with a \"name\"";
+                           return false;
+                       }
+                       auto clip = AnimationLibrary::parseClip(c, n->get<std::string>(), why);
+                       if (!clip) {
+                           err = "[" + std::to_string(i) + "]" + why.substr(1);
+                           return false;
+                       }
+                       sources.push_back(ClipSource{clip->name, std::move(clip)});
+                   }
+                   set = [sources = std::move(sources)](ClipPlayer& p) { p.clipSources_ = sources; };
+                   return true;
+               })
+        .prepared("playOnStart", "clip name",
+                  [](const nlohmann::json& j, BindContext&, std::string& err, FieldSet<ClipPlayer>::Setter& set) {
+                      if (!j.is_null() && !j.is_string()) {
+                          err = "expected a clip name";
+                          return false;
+                      }
+                      if (j.is_null()) set = [](ClipPlayer&) {};
+                      else set = [name = j.get<std::string>()](ClipPlayer& p) { p.playOnStart_ = name; };
+                      return true;
+                  });
 }
 
 void ClipPlayer::onAttach() {
@@ -77,8 +81,7 @@ void ClipPlayer::resolveContent() {
     AnimationLibrary& lib = world().system<AnimationSystem>().library();
     for (const auto& source : clipSources_) {
         std::string error;
-        AnimationLibrary::ClipPtr c = source[0] == '{' ? lib.clipFromContent(nlohmann::json::parse(source), error)
-                                                     : lib.clip(source, error);
+        AnimationLibrary::ClipPtr c = source.clip ? source.clip : lib.clip(source.name, error);
         if (c) addClip(std::move(c));
         else world().log().line("animation: " + object().name() + ": " + error);
     }
@@ -219,6 +222,9 @@ float ClipPlayer::time(const std::string& name) const {
 }
 
 void ClipPlayer::advance(float dt) {
+    // Nothing playing writes no pose and passes no event; a fade left over matters to no clip,
+    // as the next play or cross-fade starts afresh.
+    if (!isPlaying()) return;
     events_.clear();
     float w = 1.0f;
     if (fading_) {

@@ -75,7 +75,13 @@ private:
     void begin(Entry& e);
     void resolveContent();
 
-    std::vector<std::string> clipSources_;  // names, or inline JSON text
+    // A clip as content lists it: a name, found in the world's library when the player joins,
+    // or a clip given inline, read once with its scene.
+    struct ClipSource {
+        std::string name;
+        std::shared_ptr<const AnimationClip> clip;
+    };
+    std::vector<ClipSource> clipSources_;
     std::string playOnStart_;
     std::vector<Entry> entries_;
     PoseMixer mixer_;

@@ -37,6 +37,18 @@ int PoseMixer::bind(const std::string& path, AnimProperty property) {
     return static_cast<int>(channels_.size() - 1);
 }
 
+void PoseMixer::bindAll(const std::vector<AnimatorChannel>& channels) {
+    channels_.reserve(channels_.size() + channels.size());
+    for (const AnimatorChannel& c : channels) {
+        Object* target = !root_ ? nullptr : c.path.empty() ? root_ : root_->findChild(c.path);
+        if (target)
+            channels_.push_back(Channel{target, target->getComponent<Rigidbody>(), c.property,
+                                        readProperty(target->transform(), c.property), c.path});
+        else
+            channels_.push_back(Channel{nullptr, nullptr, c.property, glm::vec4(0.0f), c.path, false});
+    }
+}
+
 void PoseMixer::bindClip(const AnimationClip& clip, std::vector<int>& channels) {
     channels.clear();
     for (const auto& c : clip.curves) channels.push_back(bind(c.path, c.property));

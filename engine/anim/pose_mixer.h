@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/anim/animation_clip.h"
+#include "engine/anim/animator_controller.h"
 #include "engine/core/ref.h"
 
 namespace engine {
@@ -22,6 +23,11 @@ public:
     void reset(Object& root);
     /// Channel for PATH's PROPERTY, added on first use; -1 when no object is at PATH.
     int bind(const std::string& path, AnimProperty property);
+    /// Adds channels for CHANNELS, none of them bound yet, in their order: channel K stands for
+    /// CHANNELS[K]. One whose object is missing stays unbound: it reads zero and writes nothing.
+    void bindAll(const std::vector<AnimatorChannel>& channels);
+    /// Whether channel CH has found its object.
+    bool bound(int ch) const { return channels_[ch].found; }
     /// Channel index of each curve of CLIP, -1 for curves whose object is missing.
     void bindClip(const AnimationClip& clip, std::vector<int>& channels);
 
@@ -44,6 +50,7 @@ private:
         AnimProperty property;
         glm::vec4 rest;
         std::string path;
+        bool found = true;
     };
     Object* root_ = nullptr;
     std::vector<Channel> channels_;

@@ -234,6 +234,29 @@ public:
         return *this;
     }
 
+    /// A custom field decoded once, when the scene or template that holds it is prepared:
+    /// DECODE checks the JSON (ERR names the fault) and hands back what sets the decoded value,
+    /// which each build of a copy then only runs.
+    using Setter = std::function<void(C&)>;
+    FieldSet& prepared(const char* name, const char* typeName,
+                       std::function<bool(const nlohmann::json&, BindContext&, std::string&, Setter&)> decode) {
+        FieldInfo info{name, typeName,
+                       [decode](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
+                           Setter set;
+                           if (!decode(j, ctx, err, set)) return false;
+                           set(static_cast<C&>(c));
+                           return true;
+                       },
+                       [decode](const nlohmann::json& j, BindContext& ctx, std::string& err, FieldInfo::Apply& apply) {
+                           Setter set;
+                           if (!decode(j, ctx, err, set)) return false;
+                           apply = [set = std::move(set)](Component& c) { set(static_cast<C&>(c)); };
+                           return true;
+                       }};
+        info_.fields.push_back(std::move(info));
+        return *this;
+    }
+
     /// Narrows the field declared last: every number of its value must lie from LO to HI
     /// (within the bounds every number of content keeps anyway).
     FieldSet& range(double lo, double hi) {

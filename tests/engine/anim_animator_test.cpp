@@ -97,6 +97,33 @@ TEST(AnimAnimator, AStateShowsItsLastCurveOnAChannelAndLeavesTheOthersAtRest) {
     EXPECT_FLOAT_EQ(t.localPosition().x, 2.0f + 2.0f / 60.0f);
 }
 
+TEST(AnimAnimator, ACurveOnAMissingObjectIsLoggedOnceAndTheRestStillPlays) {
+    testing_support::TestWorld tw;
+    tw.load(R"({"objects": [{"name": "rig", "children": [{"name": "bone", "position": [0, 5, 0]}],
+      "components": [{"class": "Animator", "controller": {"default": "SLIDE", "states": [
+        {"name": "SLIDE", "clip": {"length": 1, "curves": [
+          {"path": "ghost", "property": "rotation", "keys": [[0, 0, 0, 0], [1, 0, 0, 90]]},
+          {"path": "bone", "property": "position", "keys": [[0, 0, 0, 0], [1, 1, 0, 0]]}]}},
+        {"name": "TURN", "clip": {"length": 1, "curves": [
+          {"path": "ghost", "property": "position", "startFromPose": true, "keys": [[0, 0, 0, 0], [1, 1, 0, 0]]},
+          {"path": "bone", "property": "rotation", "keys": [[0, 0, 0, 0], [1, 0, 0, 90]]}]}}]}}]}]})");
+    Object* bone = tw.find("rig")->findChild("bone");
+    auto* anim = tw.find("rig")->getComponent<Animator>();
+    tw.frames(30);
+    EXPECT_NEAR(bone->transform().localPosition().x, 0.5f, 1e-4f);
+    ASSERT_TRUE(anim->crossFade("TURN", 0.5f));
+    tw.frames(60);
+    EXPECT_EQ(anim->currentStateName(), "TURN");
+    EXPECT_EQ(bone->transform().localPosition(), glm::vec3(0, 5, 0));
+    EXPECT_NEAR(glm::degrees(glm::angle(bone->transform().localRotation())), 90.0f, 1e-3f);
+    for (const char* line : {R"(clip "SLIDE" animates "ghost", which is not there)",
+                             R"(clip "TURN" animates "ghost", which is not there)"}) {
+        int seen = 0;
+        for (const auto& l : tw.world.log().captured()) seen += l.find(line) != std::string::npos;
+        EXPECT_EQ(seen, 1) << line;
+    }
+}
+
 TEST(AnimAnimator, CrossFadeLastsNormalizedDurationTimesTheCurrentLength) {
     // The game's standard fade: 0.3 s expressed in units of the current state's length.
     struct Case {
