@@ -171,6 +171,11 @@ void AudioSystem::hold(std::string_view name, float gain, float rate) {
     if (Entry* e = entry(name)) {
         e->held = std::max(e->held, std::clamp(gain, 0.0f, 1.0f));
         e->heldRate = rate;
+        if (e->held > 0.0f && !e->looping) {
+            e->looping = true;
+            const int i = int(e - entries_.data());
+            looping_.insert(std::upper_bound(looping_.begin(), looping_.end(), i), i);
+        }
     }
 }
 
@@ -196,16 +201,22 @@ float AudioSystem::heldLevel(std::string_view name) const {
 }
 
 void AudioSystem::lateUpdate(float) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        Entry& e = entries_[i];
+    bool quietened = false;
+    for (const int i : looping_) {
+        Entry& e = entries_[std::size_t(i)];
         e.lastHeld = e.held;
         // A loop let go is sent its 0 once.
         if (mixer_ && (e.held > 0.0f || e.sent > 0.0f)) {
-            mixer_->hold(int(i), e.held, e.heldRate);
+            mixer_->hold(i, e.held, e.heldRate);
             e.sent = e.held;
         }
         e.held = 0.0f;
+        if (e.lastHeld == 0.0f && e.sent == 0.0f) {
+            e.looping = false;
+            quietened = true;
+        }
     }
+    if (quietened) std::erase_if(looping_, [&](int i) { return !entries_[std::size_t(i)].looping; });
     if (!capture_ || !mixer_) return;
     captureDue_ += double(world().time().unscaledDeltaTime) * kAudioRate;
     const int frames = int(captureDue_);

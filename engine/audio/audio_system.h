@@ -70,6 +70,7 @@ private:
         float lastHeld = 0.0f;               // what the last frame held
         long frame = -1;                     // the frame of the last start
         int startsInFrame = 0;
+        bool looping = false;                // listed in looping_
     };
     Entry* entry(std::string_view name);
     const Entry* entry(std::string_view name) const;
@@ -78,6 +79,9 @@ private:
     void closeDevice();
 
     std::vector<Entry> entries_;
+    // The entries a frame's end must visit, in order: those held in this frame or the last, or
+    // still sounding in the mixer. Every other entry is quiet (nothing held, nothing sent).
+    std::vector<int> looping_;
     std::unique_ptr<Mixer> mixer_;
     unsigned device_ = 0;
     bool capture_ = false;

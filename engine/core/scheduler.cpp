@@ -42,9 +42,10 @@ void Scheduler::beginFrame(float dt) {
 
 void Scheduler::runDue() {
     // Take what is due now; anything scheduled during this frame waits for a later one.
+    auto waits = [&](const Entry& e) { return e.due > now_ || e.frame == frame_; };
+    if (std::all_of(entries_.begin(), entries_.end(), waits)) return;
     due_.clear();
-    auto split = std::stable_partition(entries_.begin(), entries_.end(),
-                                       [&](const Entry& e) { return e.due > now_ || e.frame == frame_; });
+    auto split = std::stable_partition(entries_.begin(), entries_.end(), waits);
     std::move(split, entries_.end(), std::back_inserter(due_));
     entries_.erase(split, entries_.end());
     std::sort(due_.begin(), due_.end(), [](const Entry& a, const Entry& b) {

@@ -19,6 +19,7 @@ World::~World() {
     behaviours_.clear();
     starting_.clear();
     updating_.clear();
+    for (auto* hook : {&beginFrameSystems_, &fixedStepSystems_, &lateUpdateSystems_, &renderSystems_}) hook->clear();
     systems_.clear();
 }
 
@@ -47,7 +48,7 @@ void World::frame(double realSeconds) {
     time_.time += time_.deltaTime;
     scheduler_.beginFrame(time_.deltaTime);
     scenePointer_ = pointer_;
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->beginFrame();
+    runHook(beginFrameSystems_, kBeginFrameHook, [](System& s) { s.beginFrame(); });
 
     runStarts();
     flushDestroyed();
@@ -57,7 +58,7 @@ void World::frame(double realSeconds) {
     const double step = time_.fixedDeltaTime;
     while (fixedAccumulator_ + 1e-6 >= step) {
         fixedAccumulator_ -= step;
-        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(time_.fixedDeltaTime);
+        runHook(fixedStepSystems_, kFixedStepHook, [this](System& s) { s.fixedStep(time_.fixedDeltaTime); });
         flushDestroyed();
     }
 
@@ -67,8 +68,8 @@ void World::frame(double realSeconds) {
     scheduler_.runDue();
     flushDestroyed();
 
-    // By index: a handler run from a system (a button's) may create another system.
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateUpdate(time_.deltaTime);
+    // A handler run from a system (a button's) may create another system: it runs too.
+    runHook(lateUpdateSystems_, kLateUpdateHook, [this](System& s) { s.lateUpdate(time_.deltaTime); });
     flushDestroyed();
 
     sceneChanged_ = false;
@@ -78,8 +79,7 @@ void World::frame(double realSeconds) {
     if (behavioursDirty_) compactBehaviours();
 
     frameDrawn_ = !headless() && !sceneChanged_;
-    if (frameDrawn_)
-        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
+    if (frameDrawn_) runHook(renderSystems_, kRenderHook, [](System& s) { s.render(); });
     ++time_.frameCount;
 }
 
@@ -87,6 +87,18 @@ void World::track(Behaviour* b) {
     behaviours_.push_back(b);
     starting_.push_back(b);
     updating_.push_back(b);
+}
+
+template <class Call>
+void World::runHook(std::vector<System*>& list, SystemHook hook, Call call) {
+    bool dropped = false;
+    // By index: the list may grow meanwhile.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        System* s = list[i];
+        call(*s);
+        dropped = dropped || (s->unusedHooks() & hook);
+    }
+    if (dropped) std::erase_if(list, [hook](const System* s) { return (s->unusedHooks() & hook) != 0; });
 }
 
 void World::runStarts() {
@@ -268,7 +280,7 @@ void World::requestDestroy(Object& object) {
     pendingDestroy_.push_back(&object);
 }
 
-void World::flushDestroyed() {
+void World::destroyPending() {
     while (!pendingDestroy_.empty()) {
         std::vector<Object*> batch;
         batch.swap(pendingDestroy_);
@@ -317,6 +329,10 @@ void World::compactBehaviours() {
 }
 
 // --- scenes --------------------------------------------------------------------------------
+
+void World::prepareSceneAhead(const std::string& name) {
+    if (sceneSource_) sceneSource_->prepareAhead(name);
+}
 
 void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
 

@@ -62,10 +62,15 @@ public:
     void keepAcrossScenes(Object& object);
     bool survivesSceneLoads(const Object& root) const;
     /// Destroys pending objects now (the frame loop does this between its steps).
-    void flushDestroyed();
+    void flushDestroyed() {
+        if (!pendingDestroy_.empty()) destroyPending();
+    }
 
     // --- scenes --------------------------------------------------------------------------
     void setSceneSource(SceneSource* source) { sceneSource_ = source; }
+    /// Tells the scene source that NAME will be loaded soon, so that it can read and prepare it
+    /// ahead and the load frame only builds its objects.
+    void prepareSceneAhead(const std::string& name);
     /// Requests a scene load by name; it happens at the end of the frame. Refused (logged):
     /// a scene whose kept objects are still here (loading it would make second copies of
     /// them), and a scene that reloads itself before running a frame a second time in a row
@@ -116,6 +121,8 @@ public:
         T& ref = *s;
         if (slot >= systemSlots_.size()) systemSlots_.resize(slot + 1, nullptr);
         systemSlots_[slot] = s.get();
+        for (auto* hook : {&beginFrameSystems_, &fixedStepSystems_, &lateUpdateSystems_, &renderSystems_})
+            hook->push_back(s.get());
         systems_.push_back(std::move(s));
         return ref;
     }
@@ -156,7 +163,12 @@ private:
     /// B's update does nothing: the frames after this one skip it.
     void stopUpdating(Behaviour& b);
     void performSceneLoad(bool askedByTheScene);
+    void destroyPending();
     void destroyNow(Object& object);
+    /// Calls CALL on each system of LIST, in creation order (one that CALL creates included),
+    /// and drops those whose hook HOOK turned out to be the default.
+    template <class Call>
+    void runHook(std::vector<System*>& list, SystemHook hook, Call call);
     void detachTree(Object& object);
     void compactBehaviours();
 
@@ -197,6 +209,11 @@ private:
     }
     static std::size_t nextSystemSlot();
     std::vector<System*> systemSlots_;
+    // The systems whose per-frame hooks are their own, per hook.
+    std::vector<System*> beginFrameSystems_;
+    std::vector<System*> fixedStepSystems_;
+    std::vector<System*> lateUpdateSystems_;
+    std::vector<System*> renderSystems_;
 
     std::string sceneName_;
     std::string pendingScene_;

@@ -149,4 +149,25 @@ TEST(AudioSystem, ACaptureMixesFrameByFrameAndLoopsMustBeHeldEachFrame) {
     EXPECT_LT(rms(mix, 0.7f, 1.0f), 1e-3f);
 }
 
+TEST(AudioSystem, LoopsLetGoAndTakenUpAgainSoundAgainEachOnItsOwn) {
+    engine::World world;
+    auto& audio = world.system<engine::AudioSystem>();
+    audio.addSound("buzz", [] { return *tone(90.0f, 0.5f, true); });
+    audio.addSound("hum", [] { return *tone(150.0f, 0.5f, true); });
+    audio.startCapture();
+    // Seconds 0-0.5 hum, 0.5-1 nothing, 1-1.5 hum again and buzz, 1.5-2 buzz alone.
+    for (int i = 0; i < 120; ++i) {
+        if (i < 30 || (i >= 60 && i < 90)) audio.hold("hum", 0.8f);
+        if (i >= 60) audio.hold("buzz", 0.6f);
+        world.frame(1.0 / 60.0);
+        EXPECT_FLOAT_EQ(audio.heldLevel("hum"), i < 30 || (i >= 60 && i < 90) ? 0.8f : 0.0f) << i;
+        EXPECT_FLOAT_EQ(audio.heldLevel("buzz"), i >= 60 ? 0.6f : 0.0f) << i;
+    }
+    const auto& mix = audio.captured();
+    EXPECT_GT(rms(mix, 0.2f, 0.45f), 0.2f);
+    EXPECT_LT(rms(mix, 0.7f, 0.95f), 1e-3f);
+    EXPECT_GT(rms(mix, 1.2f, 1.45f), 0.2f);
+    EXPECT_GT(rms(mix, 1.7f, 1.95f), 0.2f);
+}
+
 }  // namespace

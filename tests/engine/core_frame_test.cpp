@@ -184,6 +184,23 @@ TEST_F(FrameTest, ShownInHierarchyStaysRightThroughShowsHidesAndMoves) {
     }
 }
 
+/// Makes a StepCounter in its first lateUpdate.
+class MakesAnother : public engine::System {
+public:
+    using engine::System::System;
+    void lateUpdate(float) override {
+        if (gTrace) gTrace->push_back("maker");
+        world().system<StepCounter>();
+    }
+};
+
+TEST_F(FrameTest, ASystemMadeDuringTheFrameEndJoinsItAtOnce) {
+    world.system<MakesAnother>();
+    frames(2);
+    EXPECT_EQ(trace, (std::vector<std::string>{"maker", "late", "maker", "late"}));
+    EXPECT_EQ(world.system<StepCounter>().steps, 1);  // the second frame's fixed step
+}
+
 struct StepCase {
     float timeScale;
     int frames;
