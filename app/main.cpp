@@ -259,6 +259,8 @@ int main(int argc, char** argv) {
     world.setStore(store.get());
 
     world.setSceneSource(&content);
+    // The next stage is read and prepared on a worker while this one plays.
+    content.setPrepareAhead(true);
 #ifndef __EMSCRIPTEN__
     // A designer editing scenes or templates by hand sees the change at the next stage load.
     content.setReloadChangedFiles(!opt.headless);

@@ -18,6 +18,8 @@ public:
     /// fault returns false with the reason in ERROR and builds nothing.
     virtual bool build(World& world, const std::string& name,
                        std::vector<std::unique_ptr<Object>>& roots, std::string& error) = 0;
+    /// A hint that NAME will be built soon: a source may read and prepare it ahead, off the frame.
+    virtual void prepareAhead(const std::string& name) { (void)name; }
 };
 
 /// A subtree that can be copied into the world any number of times; references inside it point

@@ -335,6 +335,10 @@ void World::compactBehaviours() {
 
 // --- scenes --------------------------------------------------------------------------------
 
+void World::prepareSceneAhead(const std::string& name) {
+    if (sceneSource_) sceneSource_->prepareAhead(name);
+}
+
 void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
 
 bool World::loadSceneNow(const std::string& name) {

@@ -68,6 +68,9 @@ public:
 
     // --- scenes --------------------------------------------------------------------------
     void setSceneSource(SceneSource* source) { sceneSource_ = source; }
+    /// Tells the scene source that NAME will be loaded soon, so that it can read and prepare it
+    /// ahead and the load frame only builds its objects.
+    void prepareSceneAhead(const std::string& name);
     /// Requests a scene load by name; it happens at the end of the frame. Refused (logged):
     /// a scene whose kept objects are still here (loading it would make second copies of
     /// them), and a scene that reloads itself before running a frame a second time in a row

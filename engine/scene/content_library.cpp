@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -487,8 +488,9 @@ public:
     JsonTemplate(ContentLibrary& lib, const std::string& name, std::shared_ptr<const json> doc, const json& body)
         : lib_(lib), name_(name), file_("templates/" + name + ".json"), doc_(std::move(doc)), body_(body) {}
     const std::string& name() const override { return name_; }
-    std::unique_ptr<Object> build(World& world, std::string& error) const override {
-        // Prepared at the first build, so that a bad template is refused where it is used.
+    /// The prepared form, made at the first use, so that a bad template is refused where it is
+    /// used; null with the reason when it is bad. Call with the library's lock held.
+    std::shared_ptr<const PreparedObject> prepare(std::string& error) const {
         if (!prepared_) {
             Preparer p(lib_, file_);
             auto prepared = std::make_shared<PreparedObject>();
@@ -498,7 +500,12 @@ public:
             }
             prepared_ = std::move(prepared);
         }
-        const std::shared_ptr<const PreparedObject> prepared = prepared_;
+        return prepared_;
+    }
+    std::unique_ptr<Object> build(World& world, std::string& error) const override {
+        const std::lock_guard<std::recursive_mutex> lock(lib_.mutex_);
+        const std::shared_ptr<const PreparedObject> prepared = prepare(error);
+        if (!prepared) return nullptr;
         Instancer b(world, lib_, file_, true);
         auto root = b.object(*prepared);
         if (!root) {
@@ -544,7 +551,14 @@ struct ContentLibrary::PreparedScene {
 ContentLibrary::ContentLibrary(std::string contentDir, const ComponentRegistry& registry)
     : dir_(std::move(contentDir)), registry_(registry) {}
 
-ContentLibrary::~ContentLibrary() = default;
+ContentLibrary::~ContentLibrary() {
+    {
+        const std::lock_guard<std::mutex> lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueChanged_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
 
 bool ContentLibrary::readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -593,12 +607,14 @@ std::shared_ptr<const json> ContentLibrary::document(const std::string& path, Re
 
 bool ContentLibrary::has(const std::string& name) const {
     if (!validName(name)) return false;
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (sceneTexts_.count(name)) return true;
     std::ifstream in(dir_ + "/scenes/" + name + ".json");
     return static_cast<bool>(in);
 }
 
 void ContentLibrary::setSceneText(const std::string& name, std::string text) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (text.empty()) sceneTexts_.erase(name);
     else sceneTexts_[name] = std::move(text);
 }
@@ -629,30 +645,103 @@ void ContentLibrary::forgetChangedTemplates() {
 
 bool ContentLibrary::build(World& world, const std::string& name,
                            std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (reloadChanged_) forgetChangedTemplates();
-    const std::string label = "scenes/" + name + ".json";
     if (auto it = sceneTexts_.find(name); it != sceneTexts_.end() && validName(name))
-        return buildFromText(world, label, it->second, roots, error);
+        return buildFromText(world, "scenes/" + name + ".json", it->second, roots, error);
+    const std::shared_ptr<const PreparedScene> scene = preparedScene(name, error);
+    return scene && instantiate(world, *scene, roots, error);
+}
+
+std::shared_ptr<const ContentLibrary::PreparedScene> ContentLibrary::preparedScene(const std::string& name,
+                                                                                   std::string& error) {
+    const std::string label = "scenes/" + name + ".json";
     Read outcome = Read::Unreadable;
     std::shared_ptr<const json> doc = validName(name) ? document(label, outcome) : nullptr;
     if (outcome == Read::NotJson) {
         error = label + ": not valid JSON";
-        return false;
+        return nullptr;
     }
     if (!doc) {
         error = label + ": cannot be read";
-        return false;
+        return nullptr;
     }
-    auto it = scenes_.find(label);
-    if (it == scenes_.end() || it->second->doc != doc || !baseCurrent(*it->second)) {
-        auto scene = std::make_shared<PreparedScene>();
-        scene->doc = doc;
-        if (!prepareScene(label, *doc, *scene, error)) return false;
-        if (!scene->keep) return instantiate(world, *scene, roots, error);
-        it = scenes_.insert_or_assign(label, std::move(scene)).first;
+    if (auto it = scenes_.find(label); it != scenes_.end() && it->second->doc == doc && baseCurrent(*it->second))
+        return it->second;
+    auto scene = std::make_shared<PreparedScene>();
+    scene->doc = doc;
+    if (!prepareScene(label, *doc, *scene, error)) return nullptr;
+    if (scene->keep) scenes_.insert_or_assign(label, scene);
+    return scene;
+}
+
+void ContentLibrary::prepareAhead(const std::string& name) {
+#ifdef __EMSCRIPTEN__
+    (void)name;  // one thread: the load prepares it
+#else
+    if (!prepareAhead_ || !validName(name)) return;
+    {
+        const std::lock_guard<std::mutex> lock(queueMutex_);
+        for (const std::string& queued : queue_)
+            if (queued == name) return;
+        queue_.push_back(name);
+        if (!worker_.joinable()) worker_ = std::thread([this] { prepareAheadLoop(); });
     }
-    const std::shared_ptr<const PreparedScene> scene = it->second;
-    return instantiate(world, *scene, roots, error);
+    // All: a caller of finishPreparingAhead() waits on the same signal.
+    queueChanged_.notify_all();
+#endif
+}
+
+void ContentLibrary::prepareAheadLoop() {
+    for (;;) {
+        std::string name;
+        {
+            std::unique_lock<std::mutex> lock(queueMutex_);
+            queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            name = std::move(queue_.front());
+            queue_.pop_front();
+            preparing_ = true;
+        }
+        prepareScenePart(name);
+        {
+            const std::lock_guard<std::mutex> lock(queueMutex_);
+            preparing_ = false;
+        }
+        queueChanged_.notify_all();
+    }
+}
+
+void ContentLibrary::finishPreparingAhead() {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    queueChanged_.wait(lock, [this] { return !worker_.joinable() || (queue_.empty() && !preparing_); });
+}
+
+void ContentLibrary::prepareScenePart(const std::string& name) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (sceneTexts_.count(name)) return;
+    std::string error;
+    const std::shared_ptr<const PreparedScene> scene = preparedScene(name, error);
+    if (!scene) return;  // the build reports it where it is used
+    // The templates the scene copies, and those they copy in turn, each once.
+    std::vector<const PreparedObject*> pending;
+    for (const PreparedObject& o : scene->objects) pending.push_back(&o);
+    if (scene->base)
+        for (const PreparedObject& o : scene->base->objects) pending.push_back(&o);
+    std::vector<const Template*> seen;
+    std::vector<std::shared_ptr<const PreparedObject>> keep;  // alive while their children wait
+    while (!pending.empty()) {
+        const PreparedObject* o = pending.back();
+        pending.pop_back();
+        for (const PreparedObject& c : o->children) pending.push_back(&c);
+        const auto* t = dynamic_cast<const JsonTemplate*>(o->copyOf.get());
+        if (!t || std::find(seen.begin(), seen.end(), t) != seen.end()) continue;
+        seen.push_back(t);
+        if (auto prepared = t->prepare(error)) {
+            pending.push_back(prepared.get());
+            keep.push_back(std::move(prepared));
+        }
+    }
 }
 
 bool ContentLibrary::baseCurrent(const PreparedScene& scene) {
@@ -798,6 +887,7 @@ bool ContentLibrary::instantiate(World& world, const PreparedScene& scene,
 
 Prefab ContentLibrary::addTemplateFromText(const std::string& name, const std::string& text,
                                            std::string& error) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto doc = std::make_shared<json>(readJson(text));
     if (doc->is_discarded()) {
         error = "templates/" + name + ".json: not valid JSON";
@@ -824,6 +914,7 @@ Prefab ContentLibrary::addTemplate(const std::string& name, std::shared_ptr<cons
 }
 
 Prefab ContentLibrary::templateNamed(const std::string& name, std::string& error) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (auto it = templates_.find(name); it != templates_.end()) return it->second;
     if (!validName(name)) {
         error = "bad template name \"" + name + "\"";

@@ -1,7 +1,11 @@
 #pragma once
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/scene_source.h"
@@ -13,7 +17,9 @@ namespace engine {
 /// built into objects through the component registry. A bad file is refused whole with its name,
 /// the JSON path of the fault and the reason; nothing half-built reaches the world. Each file is
 /// read, checked and decoded once, at its first use, into a prepared form that every build
-/// instantiates (a file changed on disk since is read again).
+/// instantiates (a file changed on disk since is read again). Scenes can be prepared ahead on a
+/// worker thread; every use of the library's caches holds one lock, so a build and a preparation
+/// never meet.
 class ContentLibrary : public SceneSource {
 public:
     ContentLibrary(std::string contentDir, const ComponentRegistry& registry);
@@ -22,6 +28,14 @@ public:
     bool has(const std::string& name) const override;
     bool build(World& world, const std::string& name, std::vector<std::unique_ptr<Object>>& roots,
                std::string& error) override;
+    /// Reads and prepares the scene NAME, and the templates its objects copy, on a worker thread,
+    /// so that building it later only makes its objects. A fault is left for the build to report.
+    /// Does nothing while preparing ahead is off (the default), where there are no threads (the
+    /// browser build), or for a scene served as text.
+    void prepareAhead(const std::string& name) override;
+    void setPrepareAhead(bool on) { prepareAhead_ = on; }
+    /// Waits until every scene asked for ahead is prepared (tests and tools).
+    void finishPreparingAhead();
 
     /// Builds a scene from JSON text; FILE_LABEL names it in messages.
     bool buildFromText(World& world, const std::string& fileLabel, const std::string& text,
@@ -54,6 +68,12 @@ private:
     /// first use and read again only when the file has changed; null when it cannot be read or
     /// is not JSON.
     std::shared_ptr<const nlohmann::json> document(const std::string& path, Read& outcome);
+    /// The prepared form of the scene file NAME, prepared now when there is none for the file as
+    /// it is on disk; null with the reason when it is bad.
+    std::shared_ptr<const PreparedScene> preparedScene(const std::string& name, std::string& error);
+    /// Prepares the scene NAME and the templates it copies (what the worker thread does).
+    void prepareScenePart(const std::string& name);
+    void prepareAheadLoop();
     /// Checks and decodes a scene file into SCENE; false with the reason when it is bad.
     bool prepareScene(const std::string& fileLabel, const nlohmann::json& doc, PreparedScene& scene,
                       std::string& error);
@@ -85,6 +105,17 @@ private:
     std::map<std::string, std::string> sceneTexts_;
     bool reloadChanged_ = false;
     std::vector<std::string> loadingTemplates_;  // guards against templates that include themselves
+
+    // Held by every use of the caches above (recursive: a build builds templates).
+    mutable std::recursive_mutex mutex_;
+    bool prepareAhead_ = false;
+    // The scenes waiting to be prepared ahead, and the thread that prepares them.
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<std::string> queue_;
+    bool preparing_ = false;  // the worker is on a scene taken from the queue
+    bool stopping_ = false;
+    std::thread worker_;
 };
 
 }  // namespace engine

@@ -41,6 +41,7 @@ void KivoConsent::awake() {
     // Left empty in the scene, the next scene is the one the settings name (tests and tools
     // lead elsewhere through "launch_scene").
     if (LaunchSceneName.empty()) LaunchSceneName = world().application().setting("launch_scene", "stage1");
+    world().prepareSceneAhead(LaunchSceneName);
     _mConsentDialog = object().getComponentInChildren<KivoConsentDialog>();
     _mErrorDialog = object().getComponentInChildren<KivoConsentErrorDialog>();
     if (KivoConsentDialog* d = _mConsentDialog.get())

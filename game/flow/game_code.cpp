@@ -88,6 +88,8 @@ void GameCode::start() {
         showBackgroundsAndButtons(n);
         log("########## [start] current_stage:" + std::to_string(n));
         markStarted();
+        // The stage that follows is read and prepared while this one plays.
+        if (inLoop(world().sceneName())) world().prepareSceneAhead(sceneName(n >= kStageCount ? 1 : n + 1));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_system.h"
+#include "game/flow/game_code.h"
 #include "game/sounds/game_sounds.h"
 #include "sdk/analytics.h"
 
@@ -57,6 +58,8 @@ void MainCode::start() {
     loadData();
     data_active_count = data_active_count + 1;
     saveData();
+    // The launch ends on the saved stage: it is read and prepared while the intro plays.
+    world().prepareSceneAhead(GameCode::sceneName(data_current_stage));
     // The player's own preference, kept apart from the progress.
     sound_on_ = world().store().getInt(kPrefSound, 1) != 0;
     engine::AudioSystem& audio = world().system<engine::AudioSystem>();

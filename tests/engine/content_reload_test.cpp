@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/scene/content_library.h"
 #include "engine/input/pointer_track.h"
 #include "tests/support/test_world.h"
 
@@ -110,6 +112,75 @@ TEST(PointerTrackScene, ATrackNamesItsSceneWhenItIsNotANumberedStage) {
         EXPECT_FALSE(engine::PointerTrack::parse(bad, back, error)) << bad;
         EXPECT_NE(error.find("\"scene\""), std::string::npos) << error;
     }
+}
+
+/// Each object's name, pose and component classes, depth first: what a build made.
+std::string describe(const engine::Object& o) {
+    const engine::Transform& t = o.transform();
+    std::string out = o.name() + "@" + std::to_string(t.localPosition().x) + "," + std::to_string(t.localPosition().y);
+    for (const auto& c : o.components()) out += " +" + c->className();
+    out += " {";
+    for (const auto& child : o.children()) out += describe(*child) + ";";
+    return out + "}";
+}
+
+std::string describe(const engine::World& w) {
+    std::string out;
+    for (const auto& r : w.roots()) out += describe(*r) + "\n";
+    return out;
+}
+
+TEST(ContentPreparedAhead, BuildsWhatABuildWithoutItBuildsAndFollowsTheFile) {
+    TempContent c;
+    c.write("templates/inner.json", R"({"object": {"name": "inner", "position": [1, 2, 0]}})");
+    c.write("templates/outer.json",
+            R"({"object": {"name": "outer", "children": [{"template": "inner"}, {"name": "leaf"}]}})");
+    c.write("scenes/s.json", R"({"objects": [{"template": "outer", "position": [3, 4, 0]}, {"name": "plain"}]})");
+    testing_support::TestWorld plain(c.dir.string());
+    ASSERT_TRUE(plain.world.loadSceneNow("s"));
+    testing_support::TestWorld ahead(c.dir.string());
+    ahead.library().setPrepareAhead(true);
+    ahead.world.prepareSceneAhead("s");
+    ahead.library().finishPreparingAhead();
+    ASSERT_TRUE(ahead.world.loadSceneNow("s"));
+    EXPECT_EQ(describe(ahead.world), describe(plain.world));
+    // Prepared ahead, then changed on disk: the load builds the file as it is now.
+    ahead.world.prepareSceneAhead("s");
+    ahead.library().finishPreparingAhead();
+    c.write("scenes/s.json", R"({"objects": [{"name": "edited"}]})");
+    ASSERT_TRUE(ahead.world.loadSceneNow("s"));
+    EXPECT_NE(ahead.find("edited"), nullptr);
+    EXPECT_EQ(ahead.find("plain"), nullptr);
+}
+
+TEST(ContentPreparedAhead, AFaultIsReportedByTheLoadAsWithoutIt) {
+    TempContent c;
+    c.write("scenes/bad.json", R"({"objects": [{"name": "x", "position": [1, "two", 0]}]})");
+    testing_support::TestWorld plain(c.dir.string());
+    EXPECT_FALSE(plain.world.loadSceneNow("bad"));
+    testing_support::TestWorld ahead(c.dir.string());
+    ahead.library().setPrepareAhead(true);
+    for (const char* name : {"bad", "missing", "../escape"}) ahead.world.prepareSceneAhead(name);
+    ahead.library().finishPreparingAhead();
+    EXPECT_FALSE(ahead.world.loadSceneNow("bad"));
+    EXPECT_EQ(ahead.world.sceneLoadError(), plain.world.sceneLoadError());
+    EXPECT_NE(ahead.world.sceneLoadError().find("scenes/bad.json"), std::string::npos);
+}
+
+TEST(ContentPreparedAhead, ShippedStagesBuildWhileOthersArePreparedAndItQuitsMidway) {
+    testing_support::TestWorld tw;
+    tw.library().setPrepareAhead(true);
+    for (int n = 1; n <= 27; n += 2) {
+        // The next stages are prepared while this one is built.
+        tw.world.prepareSceneAhead("stage" + std::to_string(n + 1));
+        tw.world.prepareSceneAhead("stage" + std::to_string(n + 2));
+        std::vector<std::unique_ptr<engine::Object>> roots;
+        std::string error;
+        ASSERT_TRUE(tw.library().build(tw.world, "stage" + std::to_string(n), roots, error)) << error;
+        EXPECT_FALSE(roots.empty());
+    }
+    // Still preparing when the library goes: it stops after the scene in hand.
+    for (int n = 1; n <= 27; ++n) tw.world.prepareSceneAhead("stage" + std::to_string(n));
 }
 
 }  // namespace
