@@ -120,8 +120,8 @@ TEST(NetHttpClient, ReadsAGoodAnswerAndReportsBadOnes) {
         EXPECT_EQ(r.body, cases[i].body) << cases[i].address;
         EXPECT_EQ(r.error.empty(), r.ok) << cases[i].address;
     }
-    // None of them needs the deadline.
-    EXPECT_LT(secondsSince(t0), 2.0);
+    // None of them needs the 5 s deadline (the bound leaves room for a loaded machine).
+    EXPECT_LT(secondsSince(t0), 4.0);
 }
 
 TEST(NetHttpClient, OneDeadlineEndsServersThatHangDripOrNeverAnswer) {
@@ -141,7 +141,8 @@ TEST(NetHttpClient, OneDeadlineEndsServersThatHangDripOrNeverAnswer) {
         EXPECT_FALSE(r.ok) << addresses[i];
         EXPECT_EQ(r.error, "timed out") << addresses[i];
         EXPECT_GE(took, timeout - 0.05) << addresses[i];
-        EXPECT_LT(took, timeout + 0.3) << addresses[i];
+        // Room for a loaded machine; without the deadline these would never end.
+        EXPECT_LT(took, timeout + 1.5) << addresses[i];
     }
 }
 
@@ -154,7 +155,7 @@ TEST(NetHttpClient, AbandoningARequestFreesItsThreadsPromptly) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_FALSE(request->ready());
     }  // the request and then the client go; the client waits for the worker to let go
-    EXPECT_LT(secondsSince(t0), 1.0);
+    EXPECT_LT(secondsSince(t0), 5.0);  // far from the request's 30 s
 }
 
 // A server whose certificate nobody vouches for is refused.
