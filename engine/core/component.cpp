@@ -6,10 +6,6 @@ namespace engine {
 
 Component::~Component() { token_->alive = false; }
 
-World& Component::world() const { return object_->world(); }
-
-Transform& Component::transform() const { return object_->transform(); }
-
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

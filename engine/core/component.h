@@ -19,8 +19,9 @@ public:
     Component& operator=(const Component&) = delete;
 
     Object& object() const { return *object_; }
-    World& world() const;
-    Transform& transform() const;
+    // Defined in object.h: asked for on every frame by physics and behaviours.
+    inline World& world() const;
+    inline Transform& transform() const;
 
     /// Whether the component takes part (behaviours update, colliders collide, renderers draw).
     bool enabled() const { return enabled_; }

@@ -121,4 +121,7 @@ private:
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
 };
 
+inline World& Component::world() const { return object_->world(); }
+inline Transform& Component::transform() const { return object_->transform(); }
+
 }  // namespace engine

@@ -86,6 +86,14 @@ const glm::mat4& Transform::worldMatrix() const {
     return toWorld_;
 }
 
+inline void Transform::composeScale(const Transform& up) const {
+    scale_ = up.scale_ * localScale_;
+    // A rotation under a non-uniform scale shears; no rotation, or a uniform scale, keeps the
+    // product a plain scale.
+    const glm::vec3& s = up.scale_;
+    trs_ = up.trs_ && ((s.x == s.y && s.y == s.z) || localRotation_ == glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
 void Transform::composePose() const {
     Object* parent = owner_.parent();
     if (!parent) {
@@ -106,15 +114,6 @@ void Transform::composePose() const {
     holdValue(kPoseAndScale);
 }
 
-void Transform::composeScale(const Transform& up) const {
-    scale_ = up.scale_ * localScale_;
-    // A rotation under a non-uniform scale shears; no rotation, or a uniform scale, keeps the
-    // product a plain scale.
-    const glm::vec3& s = up.scale_;
-    const bool uniform = s.x == s.y && s.y == s.z;
-    const bool unrotated = localRotation_ == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-    trs_ = up.trs_ && (uniform || unrotated);
-}
 
 glm::vec3 Transform::position() const {
     if ((valid_ & kPose) != kPose) composePose();

@@ -810,25 +810,30 @@ void PhysicsWorld::sync() {
 void PhysicsWorld::prepareStep(float dt) {
     // Only what moved is looked at: a Transform's revision tells whether its world pose or scale
     // may have changed since the simulation last took it in.
-    for (Rigidbody* b : impl_->bodies) {
-        if (!b->inWorld_) continue;
-        btRigidBody& body = *b->body_;
-        Transform& t = b->transform();
-        for (Collider* c : b->solids_) {
-            const std::uint32_t rev = c->transform().revision();
+    // A rescaled solid (a scale punch) has its shape rebuilt at the next step.
+    auto checkScales = [this](const Rigidbody& b) {
+        for (Collider* c : b.solids_) {
+            const Transform& ct = c->transform();
+            const std::uint32_t rev = ct.revision();
             if (c->seen_ && c->seenRevision_ == rev) continue;
             c->seen_ = true;
             c->seenRevision_ = rev;
-            if (c->transform().lossyScale() != c->shapeScale_) {
+            if (ct.lossyScale() != c->shapeScale_) {
                 c->shapeDirty_ = true;
                 dirty_ = true;
             }
         }
+    };
+    for (Rigidbody* b : impl_->bodies) {
+        if (!b->inWorld_) continue;
+        btRigidBody& body = *b->body_;
+        Transform& t = b->transform();
         if (b->builtKinematic_) {
             const bool swept = b->hasMovePos_ || b->hasMoveRot_;
             if (!swept && b->seen_ && b->seenRevision_ == t.revision()) {
                 // Still, and placed where the simulation has it already.
                 b->preStepVelocity_ = glm::vec3(0.0f);
+                checkScales(*b);
                 continue;
             }
             glm::vec3 p;
@@ -853,8 +858,11 @@ void PhysicsWorld::prepareStep(float dt) {
             // A swept pose came from the move, not from the Transform.
             b->seen_ = !swept;
             b->seenRevision_ = t.revision();
+            // After the pose: the scales were worked out with it.
+            checkScales(*b);
             continue;
         }
+        checkScales(*b);
         b->preStepVelocity_ = gl(body.getLinearVelocity());
         const bool edited = !b->ignoreEdits_ && b->written_ &&
                             (t.localPosition() != b->writtenLocalPos_ || t.localRotation() != b->writtenLocalRot_);
