@@ -17,6 +17,8 @@ class Collider;
 /// contact and trigger call-ins after fixed steps, and `onApplicationPause` on pause/resume.
 class Behaviour : public Component {
 public:
+    Behaviour() : Component(true) {}
+
     virtual void awake() {}
     virtual void start() {}
     /// Every frame while shown and enabled. The default does nothing, and tells the world so:

@@ -30,6 +30,8 @@ public:
     const std::string& className() const { return className_; }
     const std::shared_ptr<LifeToken>& lifeToken() const { return token_; }
     bool alive() const { return token_->alive; }
+    /// Whether this is a Behaviour: the world asks it of every component it takes in or lets go.
+    bool isBehaviour() const { return behaviour_; }
 
     /// Engine hook: the component has become part of the world (its object was put in the world
     /// or it was attached to an object already there). Systems register it here.
@@ -41,12 +43,14 @@ public:
 
 protected:
     Component() = default;
+    explicit Component(bool behaviour) : behaviour_(behaviour) {}
 
 private:
     friend class Object;
     friend class World;
     Object* object_ = nullptr;
     bool enabled_ = true;
+    bool behaviour_ = false;
     std::string className_;
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
 };

@@ -10,6 +10,11 @@
 
 namespace engine {
 
+namespace {
+// Cheaper than a dynamic_cast, which a scene load would ask for every component several times.
+Behaviour* asBehaviour(Component* c) { return c->isBehaviour() ? static_cast<Behaviour*>(c) : nullptr; }
+}  // namespace
+
 World::World() = default;
 
 World::~World() {
@@ -160,7 +165,7 @@ Object& World::place(std::unique_ptr<Object> tree, Object* parent) {
         auto enter = [&](auto&& self, Object& o) -> void {
             o.inWorld_ = true;
             for (auto& c : o.components_) {
-                if (auto* b = dynamic_cast<Behaviour*>(c.get())) track(b);
+                if (Behaviour* b = asBehaviour(c.get())) track(b);
                 c->onAttach();
             }
             for (auto& ch : o.children_) self(self, *ch);
@@ -241,7 +246,7 @@ bool World::inWorld(const Object& object) const { return object.inWorld_; }
 
 void World::onComponentAttached(Object& object, Component& component) {
     component.onAttach();
-    auto* b = dynamic_cast<Behaviour*>(&component);
+    Behaviour* b = asBehaviour(&component);
     if (!b) return;
     track(b);
     if (object.activeInHierarchy() && !object.destroying_) {
@@ -260,7 +265,7 @@ void World::wake(Object& object) {
     auto collect = [&](auto&& self, Object& o) -> void {
         if (!o.activeSelf_ || o.destroying_) return;
         for (auto& c : o.components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->awoken_) toWake.push_back(b);
+            if (Behaviour* b = asBehaviour(c.get()); b && !b->awoken_) toWake.push_back(b);
         for (auto& ch : o.children_) self(self, *ch);
     };
     if (!object.activeInHierarchy()) return;
@@ -300,7 +305,7 @@ void World::detachTree(Object& object) {
     for (auto& ch : object.children_) detachTree(*ch);
     for (auto& c : object.components_) {
         if (!c->alive()) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_) b->onDestroy();
+        if (Behaviour* b = asBehaviour(c.get()); b && b->awoken_) b->onDestroy();
         c->onDetach();
         c->token_->alive = false;
     }
