@@ -235,7 +235,7 @@ void Animator::writePose(Playback& p) const {
 }
 
 void Animator::takeTransitions() {
-    if (fading_) return;
+    if (fading_ || controller_->transitions.empty()) return;
     const float passes = currentNormalizedTime();
     for (const auto& t : controller_->transitions) {
         if (t.from != AnimatorTransition::kAnyState && t.from != cur_.state) continue;
@@ -255,7 +255,6 @@ void Animator::takeTransitions() {
 
 void Animator::advance(float dt) {
     if (!controller_ || cur_.state < 0) return;
-    std::shared_ptr<const AnimatorController> keep = controller_;  // events may swap it
     events_.clear();
     if (!(fading_ && fadeFromSnapshot_)) stepPlayback(cur_, dt);
     if (fading_) {
@@ -269,18 +268,21 @@ void Animator::advance(float dt) {
     takeTransitions();
 
     if (fading_) {
-        if (fadeFromSnapshot_) poseA_ = snapshot_;
-        else sample(cur_, poseA_);
+        if (!fadeFromSnapshot_) sample(cur_, poseA_);
+        const std::vector<glm::vec4>& from = fadeFromSnapshot_ ? snapshot_ : poseA_;
         sample(next_, poseB_);
         const float w = fadeElapsed_ / fadeSeconds_;
-        for (std::size_t c = 0; c < poseA_.size(); ++c) {
+        for (std::size_t c = 0; c < from.size(); ++c) {
             const int ci = static_cast<int>(c);
-            mixer_.write(ci, mixProperty(mixer_.property(ci), poseA_[c], poseB_[c], w));
+            mixer_.write(ci, mixProperty(mixer_.property(ci), from[c], poseB_[c], w));
         }
     } else {
         writePose(cur_);
     }
 
+    if (events_.empty()) return;
+    // A receiver may set another controller: the events passed belong to this one's clips.
+    const std::shared_ptr<const AnimatorController> keep = controller_;
     for (const AnimationEventKey* e : events_)
         if (!AnimationEvents::send(object(), e->function))
             logOnce("animation: " + object().name() + ": no receiver for event \"" + e->function + "\"");
