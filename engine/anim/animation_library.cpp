@@ -48,15 +48,21 @@ bool parseJson(const std::string& text, const std::string& label, json& j, std::
     return false;
 }
 
-bool readKey(const json& k, AnimProperty prop, float& t, glm::vec4& v, const std::string& at,
-             std::string& error) {
+/// The JSON path of key INDEX of the curve at CURVE_AT, for messages only (a clip has thousands
+/// of keys, so it is not built for each).
+std::string keyPath(const std::string& curveAt, std::size_t index) {
+    return curveAt + ".keys[" + std::to_string(index) + "]";
+}
+
+bool readKey(const json& k, AnimProperty prop, float& t, glm::vec4& v, const std::string& curveAt,
+             std::size_t index, std::string& error) {
     if (!k.is_array() || k.empty()) {
-        error = at + ": expected [time, values...]";
+        error = keyPath(curveAt, index) + ": expected [time, values...]";
         return false;
     }
     for (auto& x : k)
         if (!finiteNumber(x)) {
-            error = at + ": expected numbers";
+            error = keyPath(curveAt, index) + ": expected numbers";
             return false;
         }
     t = k[0].get<float>();
@@ -87,7 +93,7 @@ bool readKey(const json& k, AnimProperty prop, float& t, glm::vec4& v, const std
             }
             break;
     }
-    error = at + ": wrong number of values for this property";
+    error = keyPath(curveAt, index) + ": wrong number of values for this property";
     return false;
 }
 
@@ -162,10 +168,9 @@ std::shared_ptr<AnimationClip> AnimationLibrary::parseClip(const json& j, const 
             for (std::size_t k = 0; k < keys->size(); ++k) {
                 float t = 0.0f;
                 glm::vec4 v(0.0f);
-                const std::string kat = cat + ".keys[" + std::to_string(k) + "]";
-                if (!readKey((*keys)[k], curve.property, t, v, kat, error)) return nullptr;
+                if (!readKey((*keys)[k], curve.property, t, v, cat, k, error)) return nullptr;
                 if (t < 0.0f || (!curve.times.empty() && t < curve.times.back())) {
-                    error = kat + ": key times must start at 0 or later and not decrease";
+                    error = keyPath(cat, k) + ": key times must start at 0 or later and not decrease";
                     return nullptr;
                 }
                 curve.times.push_back(t);
