@@ -151,11 +151,18 @@ try {
   const cdp = await context.newCDPSession(page);
   const mark = lines.length;
   await drawTrack(cdp, join(here, '../stages/stage1-win.json'), css);
-  // The card follows the win by a second of game time.
-  await page.waitForTimeout(2200);
-  const won = await page.screenshot({ path: join(outDir, 'stage1-won.png') });
-  const card = await shareOfColour(page, won, [255, 199, 44]);
-  check(card > 0.04, `the success card shows (${(card * 100).toFixed(1)}% of the screen in its colour)`);
+  // The card follows the win by a second of game time and stays until the stage moves on by
+  // itself. On a slow machine one late look can come after that, so look until it shows or the
+  // stage has moved on; only the band the card sits in is taken, which is quicker.
+  const band = { x: 0, y: css.height * 0.3, width: css.width, height: css.height * 0.2 };
+  let card = 0;
+  for (const until = Date.now() + 10000; Date.now() < until; ) {
+    const won = await page.screenshot({ path: join(outDir, 'stage1-won.png'), clip: band });
+    card = await shareOfColour(page, won, [255, 199, 44]);
+    if (card > 0.2 || lines.slice(mark).some((l) => l.includes('level_complete='))) break;
+    await page.waitForTimeout(100);
+  }
+  check(card > 0.2, `the success card shows (${(card * 100).toFixed(1)}% of its band in its colour)`);
   const sound = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
   check(sound === 'running', `the sound plays after the first touch (${sound})`);
 
