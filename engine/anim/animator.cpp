@@ -87,6 +87,7 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
     mixer_.reset(object());
     fading_ = fadeFromSnapshot_ = false;
     cur_.state = next_.state = -1;
+    triggers_.clear();
     if (!controller_) return;
     if (!controller_->prepared) {
         // Built in code and never prepared: a prepared copy plays instead.
@@ -180,28 +181,30 @@ bool Animator::crossFade(const std::string& state, float normalizedDuration) {
 
 bool Animator::play(const std::string& state) { return crossFade(state, 0.0f); }
 
-bool Animator::setTrigger(const std::string& name) {
+std::size_t Animator::triggerIndex(const std::string& name) const {
     const auto& names = controller_ ? controller_->triggers : kNoTriggers;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) {
-            triggers_[i] = true;
-            return true;
-        }
+    std::size_t i = 0;
+    while (i < names.size() && names[i] != name) ++i;
+    return i;  // names.size() when there is no such trigger
+}
+
+bool Animator::setTrigger(const std::string& name) {
+    const std::size_t i = triggerIndex(name);
+    if (i < triggers_.size()) {
+        triggers_[i] = true;
+        return true;
+    }
     logOnce("animation: " + object().name() + " has no trigger \"" + name + "\"");
     return false;
 }
 
 void Animator::resetTrigger(const std::string& name) {
-    const auto& names = controller_ ? controller_->triggers : kNoTriggers;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) triggers_[i] = false;
+    if (const std::size_t i = triggerIndex(name); i < triggers_.size()) triggers_[i] = false;
 }
 
 bool Animator::isTriggerSet(const std::string& name) const {
-    const auto& names = controller_ ? controller_->triggers : kNoTriggers;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return triggers_[i];
-    return false;
+    const std::size_t i = triggerIndex(name);
+    return i < triggers_.size() && triggers_[i];
 }
 
 void Animator::stepPlayback(Playback& p, float dt) {
@@ -240,12 +243,9 @@ void Animator::takeTransitions() {
     for (const auto& t : controller_->transitions) {
         if (t.from != AnimatorTransition::kAnyState && t.from != cur_.state) continue;
         if (t.exitTime >= 0.0f && passes < t.exitTime) continue;
-        const auto& names = controller_->triggers;
-        std::size_t trig = names.size();
         if (!t.trigger.empty()) {
-            for (trig = 0; trig < names.size() && names[trig] != t.trigger; ++trig) {
-            }
-            if (trig == names.size() || !triggers_[trig]) continue;
+            const std::size_t trig = triggerIndex(t.trigger);
+            if (trig == triggers_.size() || !triggers_[trig]) continue;
             triggers_[trig] = false;
         }
         startFade(t.to, t.duration * currentStateLength());

@@ -96,7 +96,9 @@ private:
     ControllerSource controllerSource_;
     std::shared_ptr<const AnimatorController> controller_;
     PoseMixer mixer_;
-    std::vector<bool> triggers_;
+    std::vector<bool> triggers_;  // one per name in the controller's triggers
+    /// Where the trigger NAME stands among the controller's triggers; their count when absent.
+    std::size_t triggerIndex(const std::string& name) const;
     Playback cur_;
     Playback next_;
     bool fading_ = false;
