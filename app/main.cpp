@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "app/replay.h"
 #include "app/url_opener.h"
+#include "engine/anim/animation_system.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -259,8 +260,10 @@ int main(int argc, char** argv) {
     world.setStore(store.get());
 
     world.setSceneSource(&content);
-    // The next stage is read and prepared on a worker while this one plays.
+    // The next stage is read and prepared on a worker while this one plays, and the clips and
+    // controllers are read on a worker while the launch runs.
     content.setPrepareAhead(true);
+    world.system<engine::AnimationSystem>().library().readAhead();
 #ifndef __EMSCRIPTEN__
     // A designer editing scenes or templates by hand sees the change at the next stage load.
     content.setReloadChangedFiles(!opt.headless);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animation_system.h"
 #include "engine/core/world.h"
 #include "engine/input/track_player.h"
 #include "engine/physics/physics_world.h"
@@ -32,7 +33,6 @@
 #include "engine/scene/content_library.h"
 #include "engine/store/sqlite_store.h"
 #include "game/game_components.h"
-#include "game/services/start_route.h"
 #include "game/services/start_route.h"
 
 // Counts heap allocations, so the report shows how many a frame makes. The replaced new and
@@ -83,9 +83,14 @@ engine::ComponentRegistry& registry() {
     return r;
 }
 
-// One content library for the whole run, as the game keeps one for its whole session.
+// One content library for the whole run, as the game keeps one for its whole session, preparing
+// scenes ahead as the game does.
 engine::ContentLibrary& content() {
-    static engine::ContentLibrary c(STROKEFALL_SOURCE_DIR "/content", registry());
+    static engine::ContentLibrary& c = [] () -> engine::ContentLibrary& {
+        static engine::ContentLibrary library(STROKEFALL_SOURCE_DIR "/content", registry());
+        library.setPrepareAhead(true);
+        return library;
+    }();
     return c;
 }
 
@@ -133,8 +138,15 @@ void wholeStage(benchmark::State& state, const std::string& trackFile) {
         world.setBackend(&backend);
         world.screen().width = track.screenWidth;
         world.screen().height = track.screenHeight;
+        engine::AnimationLibrary& animations = world.system<engine::AnimationSystem>().library();
+        animations.readAhead();
         world.loadSceneNow("intro");
         game::enterLaunchStageDirectly(world);
+        // What the game's launch frames (the intro, the consent gate) give the workers time for.
+        world.prepareSceneAhead(world.application().setting("launch_scene", "stage1"));
+        world.prepareSceneAhead(scene);
+        content().finishPreparingAhead();
+        animations.finishReadingAhead();
         state.ResumeTiming();
 
         bool inStage = false;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -378,10 +380,35 @@ bool AnimationLibrary::readJson(const std::string& name, json& out, std::string&
     return parseJson(ss.str(), file, out, error);
 }
 
+AnimationLibrary::~AnimationLibrary() { finishReadingAhead(); }
+
+void AnimationLibrary::setContentDir(const std::string& contentDir) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (dir_ != contentDir) dir_ = contentDir;
+}
+
+std::string AnimationLibrary::contentDir() const {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return dir_;
+}
+
 AnimationLibrary::ClipPtr AnimationLibrary::clip(const std::string& name, std::string& error) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (auto it = clips_.find(name); it != clips_.end()) return it->second;
     json j;
     if (!readJson(name, j, error)) return nullptr;
+    return keepClip(name, j, error);
+}
+
+AnimationLibrary::ControllerPtr AnimationLibrary::controller(const std::string& name, std::string& error) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (auto it = controllers_.find(name); it != controllers_.end()) return it->second;
+    json j;
+    if (!readJson(name, j, error)) return nullptr;
+    return keepController(name, j, error);
+}
+
+AnimationLibrary::ClipPtr AnimationLibrary::keepClip(const std::string& name, const json& j, std::string& error) {
     std::string why;
     ClipPtr c = parseClip(j, name, why);
     if (!c) {
@@ -392,10 +419,8 @@ AnimationLibrary::ClipPtr AnimationLibrary::clip(const std::string& name, std::s
     return c;
 }
 
-AnimationLibrary::ControllerPtr AnimationLibrary::controller(const std::string& name, std::string& error) {
-    if (auto it = controllers_.find(name); it != controllers_.end()) return it->second;
-    json j;
-    if (!readJson(name, j, error)) return nullptr;
+AnimationLibrary::ControllerPtr AnimationLibrary::keepController(const std::string& name, const json& j,
+                                                                 std::string& error) {
     std::string why;
     ControllerPtr c = parseController(
         j, name, [this](const std::string& n, std::string& e) { return clip(n, e); }, why);
@@ -407,10 +432,41 @@ AnimationLibrary::ControllerPtr AnimationLibrary::controller(const std::string& 
     return c;
 }
 
+void AnimationLibrary::readAhead() {
+#ifndef __EMSCRIPTEN__
+    const std::string dir = contentDir();
+    if (dir.empty() || ahead_.joinable()) return;
+    ahead_ = std::thread([this, dir] { readAheadFiles(dir); });
+#endif
+}
+
+void AnimationLibrary::finishReadingAhead() {
+    if (ahead_.joinable()) ahead_.join();
+}
+
+void AnimationLibrary::readAheadFiles(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/animations", ec))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        // One file at a time, so that a frame that wants a file waits for one file at most.
+        const std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (dir_ != dir || clips_.count(name) || controllers_.count(name)) continue;
+        json j;
+        std::string error;  // reported by the use, which reads the file again
+        if (!readJson(name, j, error)) continue;
+        if (j.is_object() && j.contains("states")) keepController(name, j, error);
+        else keepClip(name, j, error);
+    }
+}
+
 AnimationLibrary::ClipPtr AnimationLibrary::addClipFromText(const std::string& name, const std::string& text,
                                                             std::string& error) {
     json j;
     if (!parseJson(text, name, j, error)) return nullptr;
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     ClipPtr c = parseClip(j, name, error);
     if (c) clips_[name] = c;
     return c;
@@ -421,6 +477,7 @@ AnimationLibrary::ControllerPtr AnimationLibrary::addControllerFromText(const st
                                                                         std::string& error) {
     json j;
     if (!parseJson(text, name, j, error)) return nullptr;
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     ControllerPtr c = parseController(
         j, name, [this](const std::string& n, std::string& e) { return clip(n, e); }, error);
     if (c) controllers_[name] = c;

@@ -2,7 +2,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -34,16 +36,31 @@ namespace engine {
 /// where "clip" names a clip file or holds a clip inline, "from" is a state or "any", a
 /// transition needs a trigger or an exit time (passes of the source state), and "duration" is
 /// the cross-fade in units of the source state's length.
+///
+/// The files can be read ahead on a worker thread; every use of the library holds one lock.
 class AnimationLibrary {
 public:
     using ClipPtr = std::shared_ptr<const AnimationClip>;
     using ControllerPtr = std::shared_ptr<const AnimatorController>;
     using ClipResolver = std::function<ClipPtr(const std::string&, std::string&)>;
 
+    AnimationLibrary() = default;
+    AnimationLibrary(const AnimationLibrary&) = delete;
+    AnimationLibrary& operator=(const AnimationLibrary&) = delete;
+    ~AnimationLibrary();
+
     /// Files are read from CONTENT_DIR/animations; an empty folder finds only added entries.
-    void setContentDir(const std::string& contentDir) { dir_ = contentDir; }
+    void setContentDir(const std::string& contentDir);
     /// The content folder files are read from.
-    const std::string& contentDir() const { return dir_; }
+    std::string contentDir() const;
+
+    /// Reads every clip and controller file of the animations folder on a worker thread (a file
+    /// with "states" is a controller), so that the first animator of a launch finds its content
+    /// read instead of reading it inside a frame. A missing or bad file is left for its use to
+    /// report. Does nothing where there are no threads (the browser build), or once started.
+    void readAhead();
+    /// Waits until the files read ahead are read (tests and tools).
+    void finishReadingAhead();
 
     /// The clip of that name, loaded on first use; null with the reason when missing or bad.
     ClipPtr clip(const std::string& name, std::string& error);
@@ -64,9 +81,17 @@ public:
 
 private:
     bool readJson(const std::string& name, nlohmann::json& out, std::string& error) const;
+    /// Parses J as the clip or controller NAME and keeps it; null with the file's reason.
+    ClipPtr keepClip(const std::string& name, const nlohmann::json& j, std::string& error);
+    ControllerPtr keepController(const std::string& name, const nlohmann::json& j, std::string& error);
+    void readAheadFiles(const std::string& dir);
+
     std::string dir_;
     std::map<std::string, ClipPtr> clips_;
     std::map<std::string, ControllerPtr> controllers_;
+    // Held by every use of the above (recursive: a controller loads its clips).
+    mutable std::recursive_mutex mutex_;
+    std::thread ahead_;
 };
 
 }  // namespace engine

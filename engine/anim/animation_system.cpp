@@ -10,8 +10,7 @@
 namespace engine {
 
 AnimationLibrary& AnimationSystem::library() {
-    const std::string& dir = world().application().contentDir;
-    if (library_.contentDir() != dir) library_.setContentDir(dir);
+    library_.setContentDir(world().application().contentDir);
     return library_;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/anim/animation_system.h"
 #include "engine/anim/animator.h"
 #include "engine/core/behaviour.h"
+#include "tests/engine/store_test_dir.h"
 #include "tests/support/test_world.h"
 
 namespace {
@@ -34,6 +35,65 @@ TEST(AnimContent, EveryAnimationFileReads) {
         EXPECT_TRUE(ok) << name << ": " << clipError << " / " << controllerError;
     }
     EXPECT_GT(files, 0);
+}
+
+// A tiny animations folder: a controller, the clip it names, a clip of its own, and a clip with a
+// fault.
+struct AheadFolder {
+    store_testing::TempDir dir;
+    AheadFolder() {
+        std::filesystem::create_directories(dir.file("animations"));
+        store_testing::writeBytes(dir.file("animations/walker.json"),
+                                  R"({"states": [{"name": "WALK", "clip": "walk"}], "default": "WALK"})");
+        store_testing::writeBytes(dir.file("animations/walk.json"), R"({"length": 1, "loop": true, "curves": [
+            {"path": "", "property": "position", "keys": [[0, 0, 0, 0], [1, 1, 0, 0]]}]})");
+        store_testing::writeBytes(dir.file("animations/wave.json"), R"({"length": 2, "curves": [
+            {"path": "", "property": "scale", "keys": [[0, 1], [2, 2]]}]})");
+        store_testing::writeBytes(dir.file("animations/broken.json"), R"({"length": -1, "curves": []})");
+    }
+};
+
+TEST(AnimLibraryAhead, ReadsEveryFileAheadAndLeavesFaultsToTheirUse) {
+    AheadFolder folder;
+    engine::AnimationLibrary plain, ahead;
+    plain.setContentDir(folder.dir.path());
+    ahead.setContentDir(folder.dir.path());
+    ahead.readAhead();
+    // A frame may ask while the worker reads: it gets the same, read once.
+    std::string error;
+    const auto walker = ahead.controller("walker", error);
+    ASSERT_NE(walker, nullptr) << error;
+    ahead.finishReadingAhead();
+    std::string plainError, aheadError;
+    EXPECT_EQ(plain.clip("broken", plainError), nullptr);
+    EXPECT_EQ(ahead.clip("broken", aheadError), nullptr);
+    EXPECT_FALSE(aheadError.empty());
+    EXPECT_EQ(aheadError, plainError);
+
+    // What was read ahead is kept: the files are no longer needed.
+    std::filesystem::remove_all(folder.dir.file("animations"));
+    EXPECT_EQ(ahead.controller("walker", error), walker);
+    const auto walk = ahead.clip("walk", error);
+    ASSERT_NE(walk, nullptr) << error;
+    EXPECT_EQ(walker->states.at(0).clip, walk);
+    const auto wave = ahead.clip("wave", error);
+    ASSERT_NE(wave, nullptr) << error;
+    EXPECT_EQ(wave->length, 2.0f);
+    EXPECT_EQ(ahead.clip("broken", error), nullptr);
+}
+
+TEST(AnimLibraryAhead, AWorldsFirstAnimatorFindsItsControllerReadAhead) {
+    AheadFolder folder;
+    testing_support::TestWorld tw;
+    tw.world.application().contentDir = folder.dir.path();
+    engine::AnimationLibrary& lib = tw.world.system<engine::AnimationSystem>().library();
+    lib.readAhead();
+    lib.finishReadingAhead();
+    std::filesystem::remove_all(folder.dir.file("animations"));
+    tw.load(R"({"objects": [{"name": "mover", "components": [{"class": "Animator", "controller": "walker"}]}]})");
+    auto* animator = tw.find("mover")->getComponent<engine::Animator>();
+    ASSERT_NE(animator->controller(), nullptr);
+    EXPECT_EQ(animator->currentStateName(), "WALK");
 }
 
 TEST(AnimContent, CharacterStatesFitTheSkeleton) {
