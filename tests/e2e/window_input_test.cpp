@@ -140,6 +140,21 @@ TEST_F(WindowInput, TapWithinOneFrameIsADownAndAnUp) {
     EXPECT_FALSE(world.pointer().wentUp);
 }
 
+TEST_F(WindowInput, APressThatMovesOnWithinItsFrameIsReadWhereItWentDown) {
+    // A quick stroke: the button goes down and the mouse is already further on when the frame
+    // reads its events. The stroke must start at the press.
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 40);
+    mouse(SDL_MOUSEMOTION, 150, 40);
+    world.runFrame();
+    const engine::Pointer& p = world.pointer();
+    EXPECT_TRUE(p.wentDown);
+    EXPECT_EQ(p.position, glm::vec2(100, 600));
+    world.runFrame();
+    EXPECT_FALSE(p.wentDown);
+    EXPECT_TRUE(p.held);
+    EXPECT_EQ(p.position, glm::vec2(150, 600));
+}
+
 TEST_F(WindowInput, FirstFingerIsThePointerAndMouseCopiesOfTouchesAreIgnored) {
     finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
     mouse(SDL_MOUSEBUTTONDOWN, 300, 300, SDL_TOUCH_MOUSEID);

@@ -229,8 +229,8 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
                 break;
             }
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerActive_) break;
-            position_ = fromWindow(e.button.x, e.button.y);
-            if (!down_) wentDown_ = true;
+            if (!down_) pointer_.press(fromWindow(e.button.x, e.button.y));
+            else pointer_.move(fromWindow(e.button.x, e.button.y));
             down_ = true;
             break;
         case SDL_MOUSEBUTTONUP:
@@ -239,31 +239,29 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
                 break;
             }
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerActive_) break;
-            position_ = fromWindow(e.button.x, e.button.y);
-            if (down_) wentUp_ = true;
+            if (down_) pointer_.release(fromWindow(e.button.x, e.button.y));
+            else pointer_.move(fromWindow(e.button.x, e.button.y));
             down_ = false;
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || fingerActive_) break;
-            position_ = fromWindow(e.motion.x, e.motion.y);
+            pointer_.move(fromWindow(e.motion.x, e.motion.y));
             break;
         case SDL_FINGERDOWN:
             if (fingerActive_ || down_) break;  // only the first finger is the pointer
             fingerActive_ = true;
             finger_ = static_cast<long long>(e.tfinger.fingerId);
-            position_ = glm::vec2(e.tfinger.x * float(px.x), (1.0f - e.tfinger.y) * float(px.y));
-            wentDown_ = true;
+            pointer_.press(glm::vec2(e.tfinger.x * float(px.x), (1.0f - e.tfinger.y) * float(px.y)));
             down_ = true;
             break;
         case SDL_FINGERMOTION:
             if (!fingerActive_ || static_cast<long long>(e.tfinger.fingerId) != finger_) break;
-            position_ = glm::vec2(e.tfinger.x * float(px.x), (1.0f - e.tfinger.y) * float(px.y));
+            pointer_.move(glm::vec2(e.tfinger.x * float(px.x), (1.0f - e.tfinger.y) * float(px.y)));
             break;
         case SDL_FINGERUP:
             if (!fingerActive_ || static_cast<long long>(e.tfinger.fingerId) != finger_) break;
-            position_ = glm::vec2(e.tfinger.x * float(px.x), (1.0f - e.tfinger.y) * float(px.y));
+            pointer_.release(glm::vec2(e.tfinger.x * float(px.x), (1.0f - e.tfinger.y) * float(px.y)));
             fingerActive_ = false;
-            wentUp_ = true;
             down_ = false;
             break;
         default:
@@ -278,7 +276,6 @@ double SdlBackend::beginFrame(World& world) {
     double real = lastBegin_ ? double(now - lastBegin_) / freq : 1.0 / 60.0;
     lastBegin_ = now;
 
-    wentDown_ = wentUp_ = false;
     DesktopInput& desk = world.desktopInput();
     desk.pressed.clear();
     desk.text.clear();
@@ -298,7 +295,7 @@ double SdlBackend::beginFrame(World& world) {
     }
 #endif
 
-    publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_);
+    pointer_.publish(world.pointer());
     const SDL_Keymod mods = SDL_CALL(SDL_GetModState)();
     desk.ctrl = (mods & (KMOD_CTRL | KMOD_GUI)) != 0;
     desk.shift = (mods & KMOD_SHIFT) != 0;

@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/backend.h"
+#include "engine/input/pointer_gate.h"
 
 namespace engine {
 
@@ -87,14 +88,12 @@ private:
     std::uint64_t lastBegin_ = 0;
     std::uint64_t lastPresent_ = 0;
     int swapInterval_ = -2;
-    bool down_ = false;
-    bool wentDown_ = false;
-    bool wentUp_ = false;
+    bool down_ = false;  // the left button or the pointer's finger, as the device has it now
+    PointerGate pointer_;
     long long finger_ = -1;
     bool fingerActive_ = false;
     bool secondaryDown_ = false;
     bool paced_ = true;
-    glm::vec2 position_{0.0f};
     /// Nothing of the window can be seen: no frames are drawn until it is back.
     bool asleep() const { return minimized_ || hiddenLater_ || background_; }
 

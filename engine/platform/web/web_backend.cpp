@@ -152,44 +152,36 @@ glm::vec2 WebBackend::toScreen(glm::vec2 css) const {
 void WebBackend::touchDown(long id, glm::vec2 css) {
     if (finger_ >= 0 || mouseHeld_) return;  // only the first finger is the pointer
     finger_ = id;
-    position_ = toScreen(css);
-    wentDown_ = true;
-    down_ = true;
+    pointer_.press(toScreen(css));
 }
 
 void WebBackend::touchMove(long id, glm::vec2 css) {
     if (id != finger_) return;
-    position_ = toScreen(css);
+    pointer_.move(toScreen(css));
 }
 
 void WebBackend::touchUp(long id, glm::vec2 css, bool /*cancelled*/) {
     if (id != finger_) return;
     // A cancelled touch (the system took it) ends the stroke where it was, like a lift.
-    position_ = toScreen(css);
+    pointer_.release(toScreen(css));
     finger_ = -1;
-    wentUp_ = true;
-    down_ = false;
 }
 
 void WebBackend::mouseDown(glm::vec2 client) {
     if (finger_ >= 0 || mouseHeld_) return;
     mouseHeld_ = true;
-    position_ = toScreen(client - cssOrigin_);
-    wentDown_ = true;
-    down_ = true;
+    pointer_.press(toScreen(client - cssOrigin_));
 }
 
 void WebBackend::mouseMove(glm::vec2 client) {
     if (finger_ >= 0) return;
-    position_ = toScreen(client - cssOrigin_);
+    pointer_.move(toScreen(client - cssOrigin_));
 }
 
 void WebBackend::mouseUp(glm::vec2 client) {
     if (!mouseHeld_) return;
     mouseHeld_ = false;
-    position_ = toScreen(client - cssOrigin_);
-    wentUp_ = true;
-    down_ = false;
+    pointer_.release(toScreen(client - cssOrigin_));
 }
 
 void WebBackend::visibilityChanged(bool hidden) {
@@ -218,9 +210,8 @@ double WebBackend::beginFrame(World& world) {
     world.screen().width = pixels_.x;
     world.screen().height = pixels_.y;
 
-    publishPointer(world.pointer(), down_, wentDown_, wentUp_, position_);
+    pointer_.publish(world.pointer());
     world.desktopInput().wheel = wheel_;
-    wentDown_ = wentUp_ = false;
     wheel_ = 0.0f;
     return real;
 }

@@ -4,6 +4,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/backend.h"
+#include "engine/input/pointer_gate.h"
 
 namespace engine {
 
@@ -56,12 +57,9 @@ private:
     glm::ivec2 pixels_{1};
     double lastBegin_ = 0.0;   // ms; 0 before the first frame and after a resume
     double lastFrame_ = 0.0;   // ms of the last frame run, for thinning
-    bool down_ = false;
-    bool wentDown_ = false;
-    bool wentUp_ = false;
+    PointerGate pointer_;      // screen pixels, origin bottom left
     long finger_ = -1;         // the finger that is the pointer, -1 when none
     bool mouseHeld_ = false;
-    glm::vec2 position_{0.0f};  // screen pixels, origin bottom left
     float wheel_ = 0.0f;        // notches since the last frame
     bool hidden_ = false;
 };
