@@ -128,6 +128,24 @@ TEST_F(WindowInput, TypedTextAddsUpForOneFrameInOrderWithTheKeys) {
     EXPECT_EQ(world.desktopInput().text, "");
 }
 
+TEST_F(WindowInput, CtrlVPastesTheClipboardAsTypedTextInItsPlaceAmongTheKeys) {
+    ASSERT_EQ(SDL_SetClipboardText("two\r\nlines\there"), 0) << SDL_GetError();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "a ");
+    SDL_PushEvent(&text);
+    SDL_Event paste{};
+    paste.type = SDL_KEYDOWN;
+    paste.key.keysym.sym = SDLK_v;
+    paste.key.keysym.mod = KMOD_LCTRL;
+    SDL_PushEvent(&paste);
+    world.runFrame();
+    EXPECT_EQ(world.desktopInput().text, "a two lines here");
+    ASSERT_EQ(world.desktopInput().pressed.size(), 1u);
+    EXPECT_TRUE(world.desktopInput().pressed[0].ctrl);
+    EXPECT_EQ(world.desktopInput().pressed[0].textBefore, 2u);
+}
+
 TEST_F(WindowInput, TapWithinOneFrameIsADownAndAnUp) {
     mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
     mouse(SDL_MOUSEBUTTONUP, 10, 10);

@@ -148,6 +148,25 @@ int keyCode(SDL_Keycode sym) {
 
 }  // namespace
 
+void SdlBackend::paste(std::string& text) {
+    char* clip = SDL_CALL(SDL_GetClipboardText)();
+    if (!clip) return;
+    // Typed text has no line breaks or tabs (those are keys): a pasted one reads as a space.
+    // A paste is cut at a whole character within kLongestPaste bytes.
+    constexpr std::size_t kLongestPaste = 4096;
+    std::size_t n = std::strlen(clip);
+    if (n > kLongestPaste) {
+        n = kLongestPaste;
+        while (n > 0 && (static_cast<unsigned char>(clip[n]) & 0xC0) == 0x80) --n;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = clip[i];
+        if (c == '\r' && i + 1 < n && clip[i + 1] == '\n') continue;
+        text += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+    }
+    SDL_CALL(SDL_free)(clip);
+}
+
 glm::ivec2 SdlBackend::drawableSize() const {
     int w = 0, h = 0;
     if (window_) SDL_CALL(SDL_GL_GetDrawableSize)(win(window_), &w, &h);
@@ -212,8 +231,10 @@ void SdlBackend::handleEvent(World& world, const void* raw) {
         case SDL_KEYDOWN:
             if (int code = keyCode(e.key.keysym.sym)) {
                 const Uint16 mod = e.key.keysym.mod;
-                world.desktopInput().pressed.push_back({code, (mod & (KMOD_CTRL | KMOD_GUI)) != 0, (mod & KMOD_SHIFT) != 0,
+                const bool ctrl = (mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+                world.desktopInput().pressed.push_back({code, ctrl, (mod & KMOD_SHIFT) != 0,
                                                         (mod & KMOD_ALT) != 0, world.desktopInput().text.size()});
+                if (ctrl && code == 'v' && SDL_CALL(SDL_IsTextInputActive)()) paste(world.desktopInput().text);
             }
             break;
         case SDL_TEXTINPUT:

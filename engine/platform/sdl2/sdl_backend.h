@@ -75,6 +75,8 @@ private:
     void keepOnGraphicsSide();
     bool readKept();
     void handleEvent(World& world, const void* event);
+    /// Adds the clipboard's text to TEXT as typed text (Ctrl+V in a text field).
+    static void paste(std::string& text);
 
     void* window_ = nullptr;
     void* context_ = nullptr;
