@@ -69,9 +69,11 @@ std::vector<SettableField> makeTable() {
     t.push_back(choice("BlockCode", "PARAM_DAMAGE", "Damaging", &BlockCode::PARAM_DAMAGE, {{0, "no"}, {1, "yes"}}));
     t.push_back(choice("BlockCode", "PARAM_MOVE", "Slides", &BlockCode::PARAM_MOVE, kOrder));
     t.push_back(number("BlockCode", "PARAM_MOVE_SPEED", "Speed", &BlockCode::PARAM_MOVE_SPEED, 0.0f, kFastestMover, 0.1f));
+    t.back().mattersWhileSet = "PARAM_MOVE";
     t.push_back(choice("BridgeCode", "PARAM_DAMAGE", "Damaging", &BridgeCode::PARAM_DAMAGE, {{0, "no"}, {1, "yes"}}));
     t.push_back(choice("GoalCode", "PARAM_MOVE", "Slides", &GoalCode::PARAM_MOVE, kOrder));
     t.push_back(number("GoalCode", "PARAM_MOVE_SPEED", "Speed", &GoalCode::PARAM_MOVE_SPEED, 0.0f, kFastestMover, 0.1f));
+    t.back().mattersWhileSet = "PARAM_MOVE";
     t.push_back(choice("GoalCode", "PARAM_FREE", "Loose", &GoalCode::PARAM_FREE, {{0, "no"}, {1, "yes"}}));
     t.push_back(choice("BombCode", "PARAM_NON_ROLL", "Rolls", &BombCode::PARAM_NON_ROLL, {{0, "rolls"}, {1, "slides upright"}}));
     return t;

@@ -27,6 +27,9 @@ struct SettableField {
     float min = 0.0f, max = 0.0f, step = 0.1f;
     /// The field's value on a component of class `cls`.
     std::function<double(const engine::Component&)> read;
+    /// When set, the field of the same class that must be other than 0 for this one to matter
+    /// (a slide's speed while it slides at all); an editor shows it only then.
+    std::string mattersWhileSet;
 
     /// Why VALUE is no value of this field, or empty when it is one.
     std::string fault(double value) const;

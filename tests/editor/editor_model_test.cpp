@@ -178,6 +178,23 @@ TEST(EditorModel, FieldsTakeOnlyTheValuesTheGameKnows) {
     EXPECT_TRUE(sawSpeed && sawDamage);
 }
 
+TEST(EditorModel, ASpeedShowsOnlyWhileThePieceSlides) {
+    EditorFixture f;
+    f.fresh();
+    const int slider = f.model->place("slider", {1.0f, 0.0f});
+    auto shows = [&](const char* name) {
+        for (const auto& v : f.model->fields(slider))
+            if (v.field->name == name) return true;
+        return false;
+    };
+    EXPECT_TRUE(shows("PARAM_MOVE_SPEED"));
+    ASSERT_TRUE(f.model->setField(slider, fieldNamed("BlockCode", "PARAM_MOVE"), 0));
+    EXPECT_FALSE(shows("PARAM_MOVE_SPEED"));
+    EXPECT_TRUE(shows("PARAM_MOVE"));
+    ASSERT_TRUE(f.model->setField(slider, fieldNamed("BlockCode", "PARAM_MOVE"), 1));
+    EXPECT_TRUE(shows("PARAM_MOVE_SPEED"));
+}
+
 TEST(EditorModel, AValueTheTemplateAlreadyHasIsLeftToTheTemplate) {
     EditorFixture f;
     f.fresh();
