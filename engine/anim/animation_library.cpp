@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -436,7 +437,11 @@ void AnimationLibrary::readAhead() {
 #ifndef __EMSCRIPTEN__
     const std::string dir = contentDir();
     if (dir.empty() || ahead_.joinable()) return;
-    ahead_ = std::thread([this, dir] { readAheadFiles(dir); });
+    try {
+        ahead_ = std::thread([this, dir] { readAheadFiles(dir); });
+    } catch (const std::system_error&) {
+        // No thread to be had: each file is read at its first use, as without reading ahead.
+    }
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -684,8 +685,16 @@ void ContentLibrary::prepareAhead(const std::string& name) {
         const std::lock_guard<std::mutex> lock(queueMutex_);
         for (const std::string& queued : queue_)
             if (queued == name) return;
+        if (!worker_.joinable()) {
+            try {
+                worker_ = std::thread([this] { prepareAheadLoop(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: scenes are prepared at their loads, as without preparing ahead.
+                prepareAhead_ = false;
+                return;
+            }
+        }
         queue_.push_back(name);
-        if (!worker_.joinable()) worker_ = std::thread([this] { prepareAheadLoop(); });
     }
     // All: a caller of finishPreparingAhead() waits on the same signal.
     queueChanged_.notify_all();
