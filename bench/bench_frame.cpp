@@ -83,14 +83,9 @@ engine::ComponentRegistry& registry() {
     return r;
 }
 
-// One content library for the whole run, as the game keeps one for its whole session, preparing
-// scenes ahead as the game does.
+// One content library for the whole run, as the game keeps one for its whole session.
 engine::ContentLibrary& content() {
-    static engine::ContentLibrary& c = [] () -> engine::ContentLibrary& {
-        static engine::ContentLibrary library(STROKEFALL_SOURCE_DIR "/content", registry());
-        library.setPrepareAhead(true);
-        return library;
-    }();
+    static engine::ContentLibrary c(STROKEFALL_SOURCE_DIR "/content", registry());
     return c;
 }
 
@@ -133,6 +128,7 @@ void wholeStage(benchmark::State& state, const std::string& trackFile) {
         store->commit();
         world.setStore(store.get());
         world.setSceneSource(&content());
+        content().setPrepareAhead(true);  // as the game does
         engine::HeadlessBackend backend;
         backend.setTrack(track, [scene](const engine::World& w) { return w.sceneName() == scene; });
         world.setBackend(&backend);
