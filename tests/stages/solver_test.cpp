@@ -24,8 +24,10 @@ class Solve : public ::testing::TestWithParam<int> {};
 TEST_P(Solve, FindsAStrokeThatReplaysToAWin) {
     const int stage = GetParam();
     const fs::path out = scratch("stage" + std::to_string(stage) + ".json");
-    // Capped well above what two cores need, so a slow machine fails loudly rather than hangs.
-    auto r = testing_support::runGame("--solve " + std::to_string(stage) + " --seconds 30 --threads 2 --out '" +
+    // The solver stops as soon as it wins, so the cap only bounds a failure: well above what two
+    // cores need even in the sanitizer build (stage 6 takes about 17 s there alone, twice that
+    // beside another test), and still short of hanging.
+    auto r = testing_support::runGame("--solve " + std::to_string(stage) + " --seconds 120 --threads 2 --out '" +
                                           out.string() + "'",
                                       false);
     EXPECT_EQ(r.status, 0) << r.out;
