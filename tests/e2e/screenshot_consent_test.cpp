@@ -44,8 +44,11 @@ struct Shot {
 
 class ScreenshotConsent : public ::testing::Test {
 protected:
-    void open(int width, int height) {
+    // Here, not in open(): a skip in a helper ends only the helper, and the test would run on.
+    void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the suite runs under xvfb-run -a)";
+    }
+    void open(int width, int height) {
         engine::SdlWindowOptions wo;
         wo.width = width;
         wo.height = height;
