@@ -166,6 +166,29 @@ TEST_F(SceneTest, ACopyInASceneTunesTheTemplatesOwnComponents) {
     EXPECT_NE(a->getComponent<Keeper>(), nullptr);
 }
 
+TEST_F(SceneTest, ATemplateCanBeAVariantOfAnotherThatSetsAField) {
+    std::string err;
+    auto base = lib.addTemplateFromText("actor", R"({"object": {"name": "actor",
+        "components": [{"class": "Probe", "PARAM_SKIN": 1, "label": "kept", "objectTarget": {"ref": "child"}}],
+        "children": [{"name": "child"}]}})", err);
+    ASSERT_TRUE(base) << err;
+    auto variant = lib.addTemplateFromText("actor_skin4", R"({"object": {"template": "actor",
+        "components": [{"class": "Probe", "PARAM_SKIN": 4}]}})", err);
+    ASSERT_TRUE(variant) << err;
+    Object* v = world.spawn(*variant, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    Object* b = world.spawn(*base, {1, 0, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_TRUE(v && b);
+    EXPECT_EQ(v->name(), "actor");
+    std::vector<Probe*> probes;
+    v->getComponents(probes);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0]->PARAM_SKIN, 4);
+    EXPECT_EQ(probes[0]->awakeSeenSkin, 4);
+    EXPECT_EQ(probes[0]->label, "kept");
+    EXPECT_EQ(probes[0]->objectTarget.get(), v->findChild("child"));
+    EXPECT_EQ(b->getComponent<Probe>()->PARAM_SKIN, 1);
+}
+
 struct BadFile {
     const char* what;
     const char* text;
