@@ -381,8 +381,6 @@ bool AnimationLibrary::readJson(const std::string& name, json& out, std::string&
     return parseJson(ss.str(), file, out, error);
 }
 
-AnimationLibrary::~AnimationLibrary() { finishReadingAhead(); }
-
 void AnimationLibrary::setContentDir(const std::string& contentDir) {
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (dir_ != contentDir) dir_ = contentDir;
@@ -434,20 +432,13 @@ AnimationLibrary::ControllerPtr AnimationLibrary::keepController(const std::stri
 }
 
 void AnimationLibrary::readAhead() {
-#ifndef __EMSCRIPTEN__
     const std::string dir = contentDir();
-    if (dir.empty() || ahead_.joinable()) return;
-    try {
-        ahead_ = std::thread([this, dir] { readAheadFiles(dir); });
-    } catch (const std::system_error&) {
-        // No thread to be had: each file is read at its first use, as without reading ahead.
-    }
-#endif
+    if (dir.empty() || readingAhead_) return;
+    // Where no thread can be had, each file is read at its first use, as without reading ahead.
+    readingAhead_ = worker_.post([this, dir] { readAheadFiles(dir); });
 }
 
-void AnimationLibrary::finishReadingAhead() {
-    if (ahead_.joinable()) ahead_.join();
-}
+void AnimationLibrary::finishReadingAhead() { worker_.finish(); }
 
 void AnimationLibrary::readAheadFiles(const std::string& dir) {
     std::vector<std::string> names;

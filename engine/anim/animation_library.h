@@ -4,12 +4,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/anim/animation_clip.h"
 #include "engine/anim/animator_controller.h"
+#include "engine/core/task_worker.h"
 
 namespace engine {
 
@@ -47,7 +47,6 @@ public:
     AnimationLibrary() = default;
     AnimationLibrary(const AnimationLibrary&) = delete;
     AnimationLibrary& operator=(const AnimationLibrary&) = delete;
-    ~AnimationLibrary();
 
     /// Files are read from CONTENT_DIR/animations; an empty folder finds only added entries.
     void setContentDir(const std::string& contentDir);
@@ -91,7 +90,9 @@ private:
     std::map<std::string, ControllerPtr> controllers_;
     // Held by every use of the above (recursive: a controller loads its clips).
     mutable std::recursive_mutex mutex_;
-    std::thread ahead_;
+    bool readingAhead_ = false;
+    // Reads the files ahead. Last, so that it stops before the caches go.
+    TaskWorker worker_;
 };
 
 }  // namespace engine

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -552,14 +551,7 @@ struct ContentLibrary::PreparedScene {
 ContentLibrary::ContentLibrary(std::string contentDir, const ComponentRegistry& registry)
     : dir_(std::move(contentDir)), registry_(registry) {}
 
-ContentLibrary::~ContentLibrary() {
-    {
-        const std::lock_guard<std::mutex> lock(queueMutex_);
-        stopping_ = true;
-    }
-    queueChanged_.notify_all();
-    if (worker_.joinable()) worker_.join();
-}
+ContentLibrary::~ContentLibrary() = default;
 
 bool ContentLibrary::readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -677,54 +669,12 @@ std::shared_ptr<const ContentLibrary::PreparedScene> ContentLibrary::preparedSce
 }
 
 void ContentLibrary::prepareAhead(const std::string& name) {
-#ifdef __EMSCRIPTEN__
-    (void)name;  // one thread: the load prepares it
-#else
     if (!prepareAhead_ || !validName(name)) return;
-    {
-        const std::lock_guard<std::mutex> lock(queueMutex_);
-        for (const std::string& queued : queue_)
-            if (queued == name) return;
-        if (!worker_.joinable()) {
-            try {
-                worker_ = std::thread([this] { prepareAheadLoop(); });
-            } catch (const std::system_error&) {
-                // No thread to be had: scenes are prepared at their loads, as without preparing ahead.
-                prepareAhead_ = false;
-                return;
-            }
-        }
-        queue_.push_back(name);
-    }
-    // All: a caller of finishPreparingAhead() waits on the same signal.
-    queueChanged_.notify_all();
-#endif
+    // No thread to be had: scenes are prepared at their loads, as without preparing ahead.
+    if (!worker_.post([this, name] { prepareScenePart(name); })) prepareAhead_ = false;
 }
 
-void ContentLibrary::prepareAheadLoop() {
-    for (;;) {
-        std::string name;
-        {
-            std::unique_lock<std::mutex> lock(queueMutex_);
-            queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
-            name = std::move(queue_.front());
-            queue_.pop_front();
-            preparing_ = true;
-        }
-        prepareScenePart(name);
-        {
-            const std::lock_guard<std::mutex> lock(queueMutex_);
-            preparing_ = false;
-        }
-        queueChanged_.notify_all();
-    }
-}
-
-void ContentLibrary::finishPreparingAhead() {
-    std::unique_lock<std::mutex> lock(queueMutex_);
-    queueChanged_.wait(lock, [this] { return !worker_.joinable() || (queue_.empty() && !preparing_); });
-}
+void ContentLibrary::finishPreparingAhead() { worker_.finish(); }
 
 void ContentLibrary::prepareScenePart(const std::string& name) {
     const std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -1,14 +1,12 @@
 #pragma once
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/scene_source.h"
+#include "engine/core/task_worker.h"
 #include "engine/scene/registry.h"
 
 namespace engine {
@@ -73,7 +71,6 @@ private:
     std::shared_ptr<const PreparedScene> preparedScene(const std::string& name, std::string& error);
     /// Prepares the scene NAME and the templates it copies (what the worker thread does).
     void prepareScenePart(const std::string& name);
-    void prepareAheadLoop();
     /// Checks and decodes a scene file into SCENE; false with the reason when it is bad.
     bool prepareScene(const std::string& fileLabel, const nlohmann::json& doc, PreparedScene& scene,
                       std::string& error);
@@ -109,13 +106,8 @@ private:
     // Held by every use of the caches above (recursive: a build builds templates).
     mutable std::recursive_mutex mutex_;
     bool prepareAhead_ = false;
-    // The scenes waiting to be prepared ahead, and the thread that prepares them.
-    std::mutex queueMutex_;
-    std::condition_variable queueChanged_;
-    std::deque<std::string> queue_;
-    bool preparing_ = false;  // the worker is on a scene taken from the queue
-    bool stopping_ = false;
-    std::thread worker_;
+    // Prepares the scenes asked for ahead. Last, so that it stops before the caches go.
+    TaskWorker worker_;
 };
 
 }  // namespace engine
