@@ -9,9 +9,13 @@
 #           loads, "with loads" with them.
 # Needs valgrind and python3; a few seconds a stage.
 #   bench/frame_costs.sh [STAGE...]        default: every stage with a winning track
+# BIN names another build of the game to measure (default build/strokefall), and GAME_ARGS adds
+# arguments to each replay, for instance GAME_ARGS="--content /tmp/trial" to measure a content
+# change before making it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=build/strokefall
+bin=${BIN:-build/strokefall}
+read -r -a game_args <<< "${GAME_ARGS:-}"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 stages=("$@")
@@ -24,7 +28,7 @@ for s in "${stages[@]}"; do
   mkdir -p "$out/run"
   # One profile part per frame: each part runs from one frame's start to the next one's.
   valgrind --tool=callgrind --dump-before='engine::World::runFrame()' --compress-strings=no --compress-pos=no \
-    --callgrind-out-file="$out/run/cg" "$bin" --replay "tests/stages/stage$s-win.json" --data-dir "$out/run/data" \
+    --callgrind-out-file="$out/run/cg" "$bin" ${game_args[@]+"${game_args[@]}"} --replay "tests/stages/stage$s-win.json" --data-dir "$out/run/data" \
     >/dev/null 2>"$out/err" || { echo "stage $s: the replay failed:" >&2; tail -5 "$out/err" >&2; exit 1; }
   python3 - "$s" "$out/run" <<'PY'
 import glob, sys
