@@ -33,16 +33,15 @@ namespace fs = std::filesystem;
 constexpr int kStages = 27;
 
 double heapKb() {
-    // One arena for every thread, so that what the workers read ahead is counted too.
-    static const bool oneArena = mallopt(M_ARENA_MAX, 1) == 1;
-    (void)oneArena;
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks + m.hblkhd) / 1024.0;
 }
 
 void session(benchmark::State& state) {
     const int loops = int(state.range(0));
-    heapKb();  // sets the arenas up before any thread starts
+    // One arena for every thread (set before any starts), so that the heap counted holds what
+    // the workers read ahead too.
+    mallopt(M_ARENA_MAX, 1);
     engine::ComponentRegistry registry;
     game::registerAllComponents(registry);
     std::vector<engine::PointerTrack> tracks(kStages + 1);

@@ -383,7 +383,7 @@ bool AnimationLibrary::readJson(const std::string& name, json& out, std::string&
 
 void AnimationLibrary::setContentDir(const std::string& contentDir) {
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (dir_ != contentDir) dir_ = contentDir;
+    dir_ = contentDir;
 }
 
 std::string AnimationLibrary::contentDir() const {

@@ -221,14 +221,18 @@ std::vector<FieldValue> EditorModel::fields(int id) {
             v.value = v.setHere ? here->get<double>() : tmpl.empty() ? 0.0 : facts_.templateValue(tmpl, *f);
             out.push_back(v);
         }
-    // A field that matters only while another is set is left out while that one is 0.
-    std::erase_if(out, [&out](const FieldValue& v) {
-        if (v.field->mattersWhileSet.empty()) return false;
+    // A field that matters only while another is set is left out while that one is 0. Decided
+    // on the whole list, before anything is left out of it.
+    auto matters = [&out](const FieldValue& v) {
+        if (v.field->mattersWhileSet.empty()) return true;
         for (const FieldValue& w : out)
-            if (w.field->cls == v.field->cls && w.field->name == v.field->mattersWhileSet) return w.value == 0.0;
-        return false;
-    });
-    return out;
+            if (w.field->cls == v.field->cls && w.field->name == v.field->mattersWhileSet) return w.value != 0.0;
+        return true;
+    };
+    std::vector<FieldValue> shown;
+    for (const FieldValue& v : out)
+        if (matters(v)) shown.push_back(v);
+    return shown;
 }
 
 std::string EditorModel::target(int id, const std::string& cls, const std::string& field) const {
