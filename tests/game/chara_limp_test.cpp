@@ -53,12 +53,12 @@ TEST(CharaLimp, AKnockedOutSkeletonStaysInThePlaneOfTheStage) {
         tw.frames(30);
         engine::Object* who = tw.find(object);
         ASSERT_NE(who, nullptr);
-        auto* victim = dynamic_cast<game::TrapVictim*>(who->getComponent<game::CharaCode>());
+        game::TrapVictim* victim = who->getComponent<game::CharaCode>();
         if (!victim) victim = who->getComponent<game::BearCode>();
         ASSERT_NE(victim, nullptr);
         victim->hitTrap();
         tw.frames(1);
-        // A hard shove toward the back and a twist, as a tumble off an edge gives.
+        // A hard shove toward the back, as a tumble off an edge gives.
         std::vector<engine::Rigidbody*> bones;
         who->findChild("model")->getComponentsInChildren(bones);
         ASSERT_FALSE(bones.empty());
