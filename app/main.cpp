@@ -296,6 +296,9 @@ int main(int argc, char** argv) {
         engine::SdlWindowOptions wo;
         wo.width = opt.windowWidth;
         wo.height = opt.windowHeight;
+        // A player's window fits the monitor; a screenshot keeps its exact size, and is drawn
+        // even where there is no display.
+        wo.fitDisplay = wo.needsDisplay = opt.screenshotFile.empty();
         if (!window->open(wo, error)) {
             std::cerr << "strokefall: " << error << "\n";
             return 1;

@@ -138,4 +138,20 @@ TEST_F(CommandLine, WindowPlayKeepsTheDiagnosticsInTheLogFile) {
     EXPECT_NE(verbose.out.find("=== CONTINUE DATA ==="), std::string::npos) << verbose.out;
 }
 
+TEST_F(CommandLine, AWindowWithoutADisplaySaysSoWhileAScreenshotIsStillDrawn) {
+    // With no display SDL falls back to drawing off screen; this forces that driver.
+    const std::string noDisplay = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen '") +
+                                  STROKEFALL_BINARY + "' " + dataArg() + " ";
+    for (const char* args : {"--frames 20", "--edit stage3 --frames 20"}) {
+        auto r = testing_support::runCommand(noDisplay + args);
+        EXPECT_EQ(r.status, 1) << args << ":\n" << r.out;
+        EXPECT_NE(r.out.find("no display to show the window on"), std::string::npos) << args << ":\n" << r.out;
+    }
+    const fs::path shot = dir / "shot.png";
+    auto r = testing_support::runCommand(noDisplay + "--replay '" STROKEFALL_SOURCE_DIR "/tests/stages/stage2-win.json' --frames 30 --screenshot '" +
+                                         shot.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u) << r.out;
+}
+
 }  // namespace

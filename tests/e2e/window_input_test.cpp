@@ -278,4 +278,24 @@ TEST(WindowFirstFrame, LastsASixtiethNotTheLoadingBeforeIt) {
     EXPECT_NEAR(world.time().unscaledDeltaTime, 1.0f / 60.0f, 1e-6);
 }
 
+TEST(WindowFit, APortraitWindowTallerThanTheDisplayShrinksKeepingItsShape) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the suite runs under xvfb-run -a)";
+    // The suite's display is 1280 high: a 720 x 1280 window and its title bar do not fit on it.
+    engine::SdlBackend window;
+    engine::SdlWindowOptions wo;
+    wo.fitDisplay = true;
+    std::string error;
+    ASSERT_TRUE(window.open(wo, error)) << error;
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    const glm::ivec2 size = window.drawableSize();
+    if (usable.h - 48 >= 1280 && usable.w >= 720) {
+        EXPECT_EQ(size, glm::ivec2(720, 1280)) << "room enough: the size asked for";
+    } else {
+        EXPECT_LE(size.y, usable.h - 48);
+        EXPECT_LE(size.x, usable.w);
+        EXPECT_NEAR(float(size.x) / float(size.y), 720.0f / 1280.0f, 0.005f);
+    }
+}
+
 }  // namespace

@@ -58,7 +58,7 @@ int runEditor(const EditorWindowOptions& options) {
     wo.title = "Strokefall stage editor: " + session.scene();
     wo.width = options.width;
     wo.height = options.height;
-    wo.fitDisplay = options.screenshot.empty();
+    wo.fitDisplay = wo.needsDisplay = options.screenshot.empty();
     if (!window.open(wo, error)) {
         std::cerr << "strokefall: " << error << "\n";
         return 1;

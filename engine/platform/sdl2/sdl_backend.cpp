@@ -30,9 +30,11 @@ bool SdlBackend::open(const SdlWindowOptions& options, std::string& error) {
     if (!sdl::load(&error)) return false;
     // The ES driver (EGL) is asked for first; some systems only offer ES contexts through GLX.
     const int samples = std::max(0, options.samples);
+    noDisplay_ = false;
     if (tryOpen(options, true, samples, error)) return true;
     std::string first = error;
     close();
+    if (noDisplay_) return false;
     if (samples > 0 && tryOpen(options, true, 0, error)) return true;
     close();
     if (tryOpen(options, false, 0, error)) return true;
@@ -62,6 +64,16 @@ bool SdlBackend::tryOpen(const SdlWindowOptions& options, bool esDriver, int sam
         return false;
     }
     ownsVideo_ = true;
+    if (options.needsDisplay) {
+        // What SDL takes when it finds no display: it draws, but nowhere anyone can see.
+        const char* driver = SDL_CALL(SDL_GetCurrentVideoDriver)();
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            error = std::string("no display to show the window on (SDL found only its \"") + driver +
+                    "\" video driver): is DISPLAY or WAYLAND_DISPLAY set?";
+            noDisplay_ = true;
+            return false;
+        }
+    }
     SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_CALL(SDL_GL_SetAttribute)(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -23,6 +23,9 @@ struct SdlWindowOptions {
     /// Shrinks the window, keeping its shape, when the display is too small for it (play on a
     /// desktop monitor). Off keeps the exact size (screenshots).
     bool fitDisplay = false;
+    /// Someone is to look at it (play, the editor): where there is no display, SDL falls back to
+    /// drawing off screen, and opening fails with that reason instead of running unseen.
+    bool needsDisplay = false;
     /// Multisampling of the scene's edges (0: none); falls back to none where unsupported.
     int samples = 4;
 };
@@ -103,6 +106,7 @@ private:
     bool hiddenLater_ = false;
     bool background_ = false;
     bool openedHidden_ = false;
+    bool noDisplay_ = false;  // the last open found no display: no other attempt will
 };
 
 }  // namespace engine
