@@ -14,6 +14,7 @@
 #include "engine/input/pointer_track.h"
 #include "engine/scene/content_library.h"
 #include "game/actors/bat_code.h"
+#include "game/flow/fix_aspect_for_2d_camera.h"
 #include "tools/stage_measure.h"
 #include "tools/trial.h"
 #include "tests/support/shipped_stages.h"
@@ -81,6 +82,37 @@ TEST_P(StageDesign, WhatTheSolutionNeedsStaysInSight) {
     std::string error;
     ASSERT_TRUE(readTrack(kTracks / track(stage, "win"), win, error)) << error;
     for (const std::string& f : tools::screenFaults(runner, win)) ADD_FAILURE() << track(stage, "win") << ": " << f;
+}
+
+TEST_P(StageDesign, TheBackdropFillsAWindowFourTimesTallerThanWide) {
+    // A desktop window can be dragged far taller than a phone: the ground must still reach the
+    // bottom edge and the sky the top, with no gap showing the clear colour.
+    const int stage = GetParam();
+    engine::PointerTrack win;
+    std::string error;
+    ASSERT_TRUE(readTrack(kTracks / track(stage, "win"), win, error)) << error;
+    bool looked = false;
+    runner.play(win, [&](engine::World& w, long) {
+        engine::Object* camera = w.find("Main Camera");
+        engine::Object* ground = w.find("bedrock");
+        engine::Object* sky = w.find("BG0");  // the stages take turns with two skies
+        if (!sky) sky = w.find("BG1");
+        if (!camera || !ground || !sky) return true;
+        auto* fit = camera->getComponent<game::FixAspectFor2DCamera>();
+        if (!fit || fit->sceneSize() <= 0.0f) return true;
+        const float half = game::FixAspectFor2DCamera::fittedSize(0.25f, fit->sceneSize());
+        const glm::vec3 eye = camera->transform().position();
+        const glm::vec3 g = ground->transform().position(), gs = ground->transform().lossyScale();
+        const glm::vec3 b = sky->transform().position(), bs = sky->transform().lossyScale();
+        EXPECT_LE(g.y - gs.y / 2.0f, eye.y - half) << "stage " << stage << ": the ground ends above the bottom edge";
+        EXPECT_GE(g.x + gs.x / 2.0f, eye.x + half * 0.25f);
+        EXPECT_LE(g.x - gs.x / 2.0f, eye.x - half * 0.25f);
+        EXPECT_GE(b.y + bs.y / 2.0f, eye.y + half) << "stage " << stage << ": the sky ends below the top edge";
+        EXPECT_LE(b.y - bs.y / 2.0f, eye.y - half);
+        looked = true;
+        return false;
+    });
+    EXPECT_TRUE(looked) << "stage " << stage << " has no camera, bedrock or sky to look at";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageDesign, ::testing::ValuesIn(testing_support::shippedStages()),
