@@ -7,7 +7,7 @@ namespace game {
 namespace {
 
 /// Length of the white-space character at the front of S (0 when there is none): ASCII white
-/// space, the no-break space, the ideographic space and the other Unicode spaces.
+/// space, the next line, and every Unicode space separator and line or paragraph separator.
 std::size_t spaceAtFront(std::string_view s) {
     if (s.empty()) return 0;
     const auto c = static_cast<unsigned char>(s[0]);
@@ -18,6 +18,10 @@ std::size_t spaceAtFront(std::string_view s) {
         const auto d = static_cast<unsigned char>(s[2]);
         if ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF) return 3;
     }
+    if (s.size() >= 3 && c == 0xE2 && static_cast<unsigned char>(s[1]) == 0x81 && static_cast<unsigned char>(s[2]) == 0x9F)
+        return 3;  // medium mathematical space
+    if (s.size() >= 3 && c == 0xE1 && static_cast<unsigned char>(s[1]) == 0x9A && static_cast<unsigned char>(s[2]) == 0x80)
+        return 3;  // ogham space mark
     if (s.size() >= 3 && c == 0xE3 && static_cast<unsigned char>(s[1]) == 0x80 && static_cast<unsigned char>(s[2]) == 0x80)
         return 3;  // ideographic space
     return 0;

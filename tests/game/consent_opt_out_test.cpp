@@ -194,6 +194,8 @@ TEST(ResponseData, ReadsTheMessageAndRefusesWhatIsNotAnAnswer) {
         {R"({"message": ""})", true, false},
         {R"({"message": " \r\n\t "})", true, false},
         {"{\"message\": \"\\u3000\\u00a0\"}", true, false},
+        {"{\"message\": \"\\u1680\\u205f\\u2029\\u0085\"}", true, false},
+        {"{\"message\": \"\\u205fhi\\u1680\"}", true, true},
         {R"({"message": "x", "country_code": 5})", true, true},
         {R"({"country_code": "JP"})", false, false},
         {R"({"message": null})", false, false},
