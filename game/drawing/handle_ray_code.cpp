@@ -119,18 +119,30 @@ void HandleRayCode::scratch(const glm::vec3& at) {
 }
 
 void HandleRayCode::addPoint(const glm::vec3& vec) {
-    if (point + 1 >= kPointCapacity) return;
+    if (point + 1 >= kPointCapacity) {
+        // A full stroke stops growing, but the tip still marks what it goes on to cross, as
+        // wide as the ribbon.
+        if (glm::distance(vec, tipMarked_) <= POINT_DISTANCE) return;
+        mark(tipMarked_, vec);
+        tipMarked_ = vec;
+        return;
+    }
     if (point != -1 && glm::distance(vec, point_array[static_cast<std::size_t>(point)]) <= POINT_DISTANCE) return;
     point = point + 1;
     point_array[static_cast<std::size_t>(point)] = vec;
+    tipMarked_ = vec;
     if (point == 0) return;
     // The ribbon is the stroke's volume: its new stretch marks what it covers, no more and no
     // less than the player sees it cross.
+    const auto i = static_cast<std::size_t>(point);
+    mark(point_array[i - 1], point_array[i]);
+}
+
+void HandleRayCode::mark(const glm::vec3& from, const glm::vec3& to) {
     engine::guarded([&] {
         if (!markTrigger_ || &markTrigger_->object() != objectMark.get())
             markTrigger_ = engine::need(objectMark->getComponent<TriggerCode>());
-        const auto i = static_cast<std::size_t>(point);
-        markTrigger_->sweep(point_array[i - 1], point_array[i], meshCreateCode->ribbonHalfWidth());
+        markTrigger_->sweep(from, to, meshCreateCode->ribbonHalfWidth());
     });
 }
 

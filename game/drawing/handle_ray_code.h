@@ -61,7 +61,8 @@ public:
     /// Handles one pointer event: DOWN, DOWNING or UP.
     void checkRay(int type);
     /// Stores VEC unless the stroke is full or VEC lies within POINT_DISTANCE of the last point;
-    /// the ribbon's new stretch to it marks what it covers.
+    /// the ribbon's new stretch to it marks what it covers. Past a full stroke the stretch from
+    /// the last place marked still marks, though nothing is stored.
     void addPoint(const glm::vec3& vec);
     /// Forgets the stroke's points and parks the tip marker out of sight.
     void resetPoint();
@@ -71,10 +72,13 @@ public:
 
 private:
     void releasePass(const char* group, bool blocks);
+    /// Marks what a stretch of the stroke from FROM to TO covers, as wide as the ribbon.
+    void mark(const glm::vec3& from, const glm::vec3& to);
     /// Holds the scratch of the pen this frame, as loud as the tip moves fast.
     void scratch(const glm::vec3& at);
 
     engine::Ref<TriggerCode> markTrigger_;
+    glm::vec3 tipMarked_{0.0f};  ///< where the stroke's marking reached: its last point, or past a full stroke the tip
     glm::vec3 penLast_{0.0f};
     long penFrame_ = -2;  ///< the frame in which the pen last met the surface
 

@@ -152,4 +152,18 @@ TEST_F(StrokeStage, TapShowsNoRibbonAndBreaksNothing) {
     EXPECT_EQ(ray->count, 1);
 }
 
+TEST_F(StrokeStage, AFullStrokeStillBreaksWhatItsTipGoesOnToCross) {
+    // Winding in the empty sky until the stroke holds all its points...
+    press({-2.5f, 3.0f});
+    for (int i = 1; i <= 300; ++i) hold({-2.5f + 0.06f * float(i % 80), 3.0f + 0.006f * float(i)});
+    ASSERT_EQ(ray->point, 255);
+    // ...then down through the middle block only.
+    for (int i = 0; i <= 80; ++i) hold({0.0f, 2.0f - 0.04f * float(i)});
+    EXPECT_EQ(ray->point, 255) << "a full stroke stops growing";
+    release({0.0f, -1.2f});
+    EXPECT_EQ(block(0).status, 0);
+    EXPECT_EQ(block(1).status, 2);
+    EXPECT_EQ(block(2).status, 0);
+}
+
 }  // namespace
