@@ -2,8 +2,10 @@
 // then plays in a window, runs headless, replays a track or dumps the store.
 #include <sys/utsname.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -51,6 +53,30 @@ std::string defaultDataDir() {
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/strokefall";
     return "strokefall-data";
 }
+
+/// A data folder of its own for a run that plays as a player but must leave the player's
+/// progress alone; removed with everything in it when the run ends.
+struct ScratchDataDir {
+    std::string path;
+    ScratchDataDir() = default;
+    ScratchDataDir(const ScratchDataDir&) = delete;
+    ScratchDataDir& operator=(const ScratchDataDir&) = delete;
+    ~ScratchDataDir() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    bool make(std::string& error) {
+        std::error_code ec;
+        std::string name = (fs::temp_directory_path(ec) / "strokefall-replay-XXXXXX").string();
+        if (ec || !mkdtemp(name.data())) {
+            error = "cannot make a folder for the replay (" + (ec ? ec.message() : std::string(std::strerror(errno))) +
+                    "); give it one with --data-dir";
+            return false;
+        }
+        path = name;
+        return true;
+    }
+};
 
 std::string defaultContentDir(const char* argv0) {
     if (const char* env = std::getenv("STROKEFALL_CONTENT"); env && *env) return env;
@@ -169,7 +195,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+    // A replay plays as a player resuming at the track's stage, and saves as one: without a
+    // folder named for it, it plays in one of its own rather than in the player's.
+    ScratchDataDir scratch;
+    if (opt.dataDir.empty() && !opt.replayFile.empty() && !opt.dumpStore && !scratch.make(error)) {
+        std::cerr << "strokefall: " << error << "\n";
+        return 2;
+    }
+    const std::string dataDir = !opt.dataDir.empty() ? opt.dataDir : !scratch.path.empty() ? scratch.path : defaultDataDir();
     if (opt.dumpStore) return dumpStore(dataDir);
 
     auto session = std::make_unique<Session>();
@@ -228,8 +261,12 @@ int main(int argc, char** argv) {
     world.log().attachFile(dataDir + "/strokefall.log");
     // Where the player's things are, first; in a window the game's own diagnostics then stay in
     // the log file unless asked for.
-    std::cerr << "Strokefall " << STROKEFALL_VERSION << ": progress is saved in " << dataDir
-              << "/progress.db\nThe log is kept in " << dataDir << "/strokefall.log\n";
+    if (!scratch.path.empty())
+        std::cerr << "Strokefall " << STROKEFALL_VERSION << ": the replay plays in a folder of its own, removed when it "
+                  << "ends (--data-dir DIR keeps one)\n";
+    else
+        std::cerr << "Strokefall " << STROKEFALL_VERSION << ": progress is saved in " << dataDir
+                  << "/progress.db\nThe log is kept in " << dataDir << "/strokefall.log\n";
     if (!opt.headless && !opt.verbose) world.log().setEchoToStderr(false);
     {
         engine::SettingsReport report;
@@ -341,11 +378,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 #endif
-    // A scene that cannot be loaded leaves nothing to play: say so and stop rather than go on
-    // showing an empty window.
+    // A scene that exists but cannot be built is broken content: say so and stop rather than
+    // go on showing a scene that cannot lead on. A name that no scene has (one made from a
+    // damaged saved stage, say) is only refused, and the scene on screen plays on.
     for (long frame = 0; (opt.frames < 0 || frame < opt.frames) && !world.quitRequested(); ++frame) {
         world.runFrame();
-        if (!world.sceneLoadError().empty()) {
+        if (!world.sceneLoadError().empty() && !world.sceneLoadFoundNoScene()) {
             world.shutdown();
             std::cerr << "strokefall: " << world.sceneLoadError() << " (the content is broken; see the log)\n";
             return 1;

@@ -14,6 +14,7 @@ const char* usage() {
            "  --data-dir DIR        folder of the saved progress (progress.db) and the log\n"
            "                        (strokefall.log); created when missing; default\n"
            "                        $XDG_DATA_HOME/strokefall or ~/.local/share/strokefall\n"
+           "                        (a replay without it plays in a temporary folder)\n"
            "  --config FILE         a JSON object of settings that override content/settings.json\n"
            "                        key by key; an unknown key is a warning, a value of the wrong\n"
            "                        kind or a scene that does not exist stops the start\n"

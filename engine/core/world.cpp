@@ -352,6 +352,7 @@ void World::performSceneLoad(bool askedByTheScene) {
     pendingScene_.clear();
     if (!sceneSource_ || !sceneSource_->has(name)) {
         sceneLoadError_ = "scene load failed: no scene named \"" + name + "\"";
+        sceneLoadFoundNoScene_ = true;
         log_.line(sceneLoadError_);
         return;
     }
@@ -371,10 +372,12 @@ void World::performSceneLoad(bool askedByTheScene) {
     std::string error;
     if (!sceneSource_->build(*this, name, fresh, error)) {
         sceneLoadError_ = "scene load failed: " + error;
+        sceneLoadFoundNoScene_ = false;
         log_.line(sceneLoadError_);
         return;
     }
     sceneLoadError_.clear();
+    sceneLoadFoundNoScene_ = false;
     flushDestroyed();
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeSceneChange();
     std::vector<Object*> doomed;

@@ -83,6 +83,9 @@ public:
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
     /// Why the last requested scene load failed (the scene stayed as it was), or empty.
     const std::string& sceneLoadError() const { return sceneLoadError_; }
+    /// True when that failure was a name that no scene has, not a scene that cannot be built:
+    /// the scene on screen simply plays on.
+    bool sceneLoadFoundNoScene() const { return sceneLoadFoundNoScene_; }
     /// Whether this frame drew a picture. A frame that swapped scenes draws none: the new scene's
     /// objects have not had their first frame yet, so the last picture stays on screen.
     bool frameDrawn() const { return frameDrawn_; }
@@ -218,6 +221,7 @@ private:
     std::string sceneName_;
     std::string pendingScene_;
     std::string sceneLoadError_;
+    bool sceneLoadFoundNoScene_ = false;
     int framesInScene_ = 0;         // frames completed since the scene now loaded came in
     bool reloadedItself_ = false;   // that scene replaced itself before running a frame
     double fixedAccumulator_ = 0.0;

@@ -231,4 +231,43 @@ TEST_F(AppStore, ANewerVersionsStoreIsPlayedButNotWritten) {
     EXPECT_EQ(fs::exists(dir / "progress.db-wal") && fs::file_size(dir / "progress.db-wal") > 0, false);
 }
 
+TEST_F(AppStore, ASavedStageOutsideTheLoopStillPlays) {
+    // A damaged store that kept "check" but lost the stage reads it as 0; a hand edit can say
+    // anything. The stage scene of that number does not exist, and the launch's stage plays on.
+    struct Case {
+        const char* edit;
+        const char* number;
+    } cases[] = {
+        {"DELETE FROM kv WHERE key = 'data_current_stage'", "0"},
+        {"UPDATE kv SET ival = 300 WHERE key = 'data_current_stage'", "300"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ASSERT_EQ(run("--headless --frames 10 " + dataArg()).status, 0);
+        { store_testing::Sql((dir / "progress.db").string()).run(c.edit); }
+        for (int launch = 0; launch < 2; ++launch) {
+            auto r = run("--headless --frames 600 " + dataArg());
+            EXPECT_EQ(r.status, 0) << c.number << ":\n" << r.out;
+            EXPECT_NE(r.out.find(std::string("no scene named \"stage") + c.number + "\""), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(std::string("[start] current_stage:") + c.number), std::string::npos) << r.out;
+        }
+    }
+}
+
+TEST_F(AppStore, AReplayWithoutAFolderLeavesThePlayersProgressAlone) {
+    // The player's own folder, where the game saves when no --data-dir is given.
+    const std::string home = "env XDG_DATA_HOME='" + dir.string() + "' ";
+    const fs::path own = dir / "strokefall";
+    ASSERT_EQ(testing_support::runCommand(home + "'" STROKEFALL_BINARY "' --headless --frames 10").status, 0);
+    { store_testing::Sql((own / "progress.db").string()).run("UPDATE kv SET ival = 20 WHERE key = 'data_current_stage'"); }
+    const std::string before = readFile(own / "progress.db");
+    auto r = testing_support::runCommand(home + "'" STROKEFALL_BINARY "' --replay '" STROKEFALL_TEST_DIR "/stages/stage5-win.json'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("verdict: won"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(own / "progress.db"), before);
+    auto saved = testing_support::runCommand(home + "'" STROKEFALL_BINARY "' --dump-store", false);
+    EXPECT_NE(saved.out.find("data_current_stage\tint\t20"), std::string::npos) << saved.out;
+}
+
 }  // namespace

@@ -233,8 +233,9 @@ void WebBackend::animationFrame(void* self) {
     if (b.hidden_ || !b.frameDue(now)) return;
     b.lastFrame_ = now;
     b.world_->runFrame();
-    // A scene that cannot be loaded leaves nothing to play: say so instead of showing a still page.
-    if (!b.world_->sceneLoadError().empty()) {
+    // Broken content leaves nothing to play: say so instead of showing a still page. A name that
+    // no scene has is only refused, and the scene on screen plays on.
+    if (!b.world_->sceneLoadError().empty() && !b.world_->sceneLoadFoundNoScene()) {
         b.world_->log().line("strokefall: " + b.world_->sceneLoadError() + " (the content is broken)");
         web::showPageMessage("Strokefall could not load its content. Reload the page to try again.");
         b.world_->shutdown();
