@@ -7,7 +7,7 @@
 namespace engine {
 
 void ActiveRagdoll::describe(FieldSet<ActiveRagdoll>& f) {
-    f.field("mode", &ActiveRagdoll::mode_).field("state", &ActiveRagdoll::state_);
+    f.field("mode", &ActiveRagdoll::mode_, Mode::Kinematic).field("state", &ActiveRagdoll::state_, State::Dead);
 }
 
 void ActiveRagdoll::onAttach() { apply(); }

@@ -30,7 +30,7 @@ void Rigidbody::describe(FieldSet<Rigidbody>& f) {
         .field("constraints", &Rigidbody::constraints_)
         .field("drag", &Rigidbody::drag_)
         .field("angularDrag", &Rigidbody::angularDrag_)
-        .field("collisionDetection", &Rigidbody::collisionDetection_);
+        .field("collisionDetection", &Rigidbody::collisionDetection_, CollisionDetection::Continuous);
 }
 
 void Rigidbody::reject(const char* what) const {

@@ -19,7 +19,7 @@ void Camera::describe(FieldSet<Camera>& f) {
         .field("backgroundColor", &Camera::backgroundColor)
         .field("backgroundGradient", &Camera::backgroundGradient)
         .field("depth", &Camera::depth)
-        .field("clearFlags", &Camera::clearFlags)
+        .field("clearFlags", &Camera::clearFlags, Clear::Nothing)
         .field("cullingMask", &Camera::cullingMask);
 }
 

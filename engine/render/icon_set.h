@@ -7,7 +7,8 @@
 namespace engine {
 
 /// The built-in overlay icons, drawn from shape formulas into signed-distance sprites of an
-/// atlas (no image files): settings, retry, next, finger, eye, close, check, play, bulb.
+/// atlas (no image files): settings, retry, next, finger, eye, close, check, play, sound, sound_off
+/// and bulb.
 class IconSet {
 public:
     /// Draws every icon into ATLAS; false when it has no room.

@@ -10,7 +10,7 @@ void TextMesh::describe(FieldSet<TextMesh>& f) {
     f.field("text", &TextMesh::text)
         .field("size", &TextMesh::size)
         .field("color", &TextMesh::color)
-        .field("alignment", &TextMesh::alignment)
+        .field("alignment", &TextMesh::alignment, Align::Right)
         .field("bold", &TextMesh::bold)
         .field("shadowColor", &TextMesh::shadowColor)
         .field("outlineColor", &TextMesh::outlineColor)

@@ -130,16 +130,20 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static const char* typeName() { return "component reference"; }
 };
 
-/// Enumerations are stored as their integer value.
+/// Enumerations are stored as their integer value, from 0 to the last value the field names
+/// (`FieldSet::field` with a LAST): any other number is a bad file, not a value of no meaning.
 template <class E>
-struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
-    static bool read(const nlohmann::json& j, E& out, BindContext& ctx, std::string& err) {
+struct EnumCodec {
+    static bool read(const nlohmann::json& j, E& out, E last, BindContext& ctx, std::string& err) {
         int v = 0;
         if (!FieldCodec<int>::read(j, v, ctx, err)) return false;
+        if (v < 0 || v > static_cast<int>(last)) {
+            err = "expected an integer from 0 to " + std::to_string(static_cast<int>(last)) + ", got " + std::to_string(v);
+            return false;
+        }
         out = static_cast<E>(v);
         return true;
     }
-    static const char* typeName() { return "integer"; }
 };
 
 /// Lists of any supported type.
@@ -216,11 +220,33 @@ public:
         info_.fields.push_back(std::move(info));
         return *this;
     }
+    /// An enumeration field: a content file gives one of its values from 0 to LAST as a number.
+    template <class E>
+        requires std::is_enum_v<E>
+    FieldSet& field(const char* name, E C::*member, E last) {
+        FieldInfo info{name, "integer",
+                       [member, last](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
+                           return EnumCodec<E>::read(j, static_cast<C&>(c).*member, last, ctx, err);
+                       },
+                       [member, last](const nlohmann::json& j, BindContext& ctx, std::string& err, FieldInfo::Apply& apply) {
+                           E value{};
+                           if (!EnumCodec<E>::read(j, value, last, ctx, err)) return false;
+                           apply = [member, value](Component& c) { static_cast<C&>(c).*member = value; };
+                           return true;
+                       }};
+        info_.fields.push_back(std::move(info));
+        return *this;
+    }
     /// A field that C inherits from its base class B.
     template <class T, class B>
         requires(std::is_base_of_v<B, C> && !std::is_same_v<B, C>)
     FieldSet& field(const char* name, T B::*member) {
         return field(name, static_cast<T C::*>(member));
+    }
+    template <class E, class B>
+        requires(std::is_enum_v<E> && std::is_base_of_v<B, C> && !std::is_same_v<B, C>)
+    FieldSet& field(const char* name, E B::*member, E last) {
+        return field(name, static_cast<E C::*>(member), last);
     }
     /// A field read by a custom function (for values stored behind setters).
     FieldSet& custom(const char* name, const char* typeName,

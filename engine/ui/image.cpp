@@ -13,7 +13,9 @@ void Image::describe(FieldSet<Image>& f) {
             if (!j.is_string()) return false;
             std::string name = j.get<std::string>();
             if (!name.empty() && !IconSet::known(name)) {
-                err = "unknown icon \"" + name + "\" (settings, retry, next, finger, eye, close, check, play)";
+                std::string known;
+                for (std::string_view n : IconSet::names()) known += (known.empty() ? "" : ", ") + std::string(n);
+                err = "unknown icon \"" + name + "\" (" + known + ")";
                 return false;
             }
             img.icon = std::move(name);

@@ -14,7 +14,7 @@
 namespace game {
 
 void KivoConsent::describe(engine::FieldSet<KivoConsent>& f) {
-    f.field("DeveloperType", &KivoConsent::DeveloperType).field("LaunchSceneName", &KivoConsent::LaunchSceneName);
+    f.field("DeveloperType", &KivoConsent::DeveloperType, KivoDeveloperType::Type1).field("LaunchSceneName", &KivoConsent::LaunchSceneName);
 }
 
 void KivoConsent::DoOptInOrOut(engine::World& world) {

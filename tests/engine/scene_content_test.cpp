@@ -19,7 +19,9 @@ namespace {
 
 class Probe : public engine::Behaviour {
 public:
+    enum class Shade { Light = 0, Dark = 1, Deep = 2 };
     int PARAM_SKIN = 0;
+    Shade shade = Shade::Light;
     float speed = 0.0f;
     bool flag = false;
     std::string label;
@@ -32,6 +34,7 @@ public:
 
     static void describe(engine::FieldSet<Probe>& f) {
         f.field("PARAM_SKIN", &Probe::PARAM_SKIN)
+            .field("shade", &Probe::shade, Shade::Deep)
             .field("speed", &Probe::speed)
             .field("flag", &Probe::flag)
             .field("label", &Probe::label)
@@ -116,7 +119,7 @@ TEST_F(SceneTest, FieldsAndReferencesAreBoundBeforeAwake) {
     std::string err;
     ASSERT_TRUE(lib.addTemplateFromText("fx", R"({"object": {"name": "fx"}})", err)) << err;
     ASSERT_TRUE(build(R"({"objects": [
-        {"name": "A", "position": [1, 2, 3], "components": [{"class": "Probe", "PARAM_SKIN": 3,
+        {"name": "A", "position": [1, 2, 3], "components": [{"class": "Probe", "PARAM_SKIN": 3, "shade": 2,
           "speed": 1.5, "flag": true, "label": "hi", "offset": [0, 1, 0], "list": [4, 5],
           "objectTarget": {"ref": "B/Inner"}, "peer": {"ref": "B"}, "prefabEffect": {"template": "fx"}}]},
         {"name": "B", "components": [{"class": "Probe"}], "children": [{"name": "Inner", "active": false}]}
@@ -125,6 +128,7 @@ TEST_F(SceneTest, FieldsAndReferencesAreBoundBeforeAwake) {
     ASSERT_NE(a, nullptr);
     auto* p = a->getComponent<Probe>();
     EXPECT_EQ(p->awakeSeenSkin, 3);
+    EXPECT_EQ(p->shade, Probe::Shade::Deep);
     EXPECT_FLOAT_EQ(p->speed, 1.5f);
     EXPECT_TRUE(p->flag);
     EXPECT_EQ(p->label, "hi");
@@ -217,6 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "$.objects[0].components[0].skin: unknown field"},
         BadFile{"wrong type", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "PARAM_SKIN": "x"}]}]})",
                 "$.objects[0].components[0].PARAM_SKIN: expected an integer"},
+        BadFile{"enumeration past its last value", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "shade": 3}]}]})",
+                "$.objects[0].components[0].shade: expected an integer from 0 to 2, got 3"},
+        BadFile{"negative enumeration", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "shade": -1}]}]})",
+                "shade: expected an integer from 0 to 2, got -1"},
         BadFile{"float for int", R"({"objects": [{"name": "a", "components": [{"class": "Probe", "PARAM_SKIN": 1.5}]}]})",
                 "PARAM_SKIN"},
         BadFile{"bad list element",
