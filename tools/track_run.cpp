@@ -134,6 +134,10 @@ bool startStageRun(engine::World& world, engine::KeyValueStore& store, int stage
 TrackOutcome playTrack(engine::World& world, engine::KeyValueStore& store, const engine::PointerTrack& track,
                        engine::Backend* window, const TrackWatch& watch) {
     TrackOutcome out;
+    if (track.stage > game::GameCode::kStageCount) {
+        out.error = "track: \"stage\" must be an integer from 1 to " + std::to_string(game::GameCode::kStageCount);
+        return out;
+    }
     const std::string scene = trackScene(track);
     engine::TrackPlayer player(track, [scene](const engine::World& w) { return isStageScene(w.sceneName(), scene); });
     TrackedBackend backend(window, player);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -25,8 +26,9 @@ bool PointerTrack::parse(const std::string& text, PointerTrack& out, std::string
     PointerTrack t;
     for (auto& [key, value] : doc.items()) {
         if (key == "stage") {
-            if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > 27) {
-                error = "track: \"stage\" must be an integer from 1 to 27";
+            // Which numbers name a stage is the game's to say (the track's player checks).
+            if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > std::numeric_limits<int>::max()) {
+                error = "track: \"stage\" must be a stage number, a whole number from 1";
                 return false;
             }
             t.stage = value.get<int>();
@@ -50,7 +52,7 @@ bool PointerTrack::parse(const std::string& text, PointerTrack& out, std::string
             t.screenWidth = static_cast<int>(w);
             t.screenHeight = static_cast<int>(h);
         } else if (key == "frames") {
-            if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > 1000000) {
+            if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > std::numeric_limits<int>::max()) {
                 error = "track: \"frames\" must be a positive integer";
                 return false;
             }
