@@ -149,6 +149,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.solveStage > 0 || !opt.assessStages.empty() || !opt.stageTableTracks.empty()) {
+#ifdef __EMSCRIPTEN__
+        // They play many worlds side by side on threads, which the browser build has not.
+        std::cerr << "strokefall: --solve, --assess and --stage-table are desktop only\n";
+        return 2;
+#else
         tools::ToolOptions t;
         t.contentDir = opt.contentDir.empty() ? defaultContentDir(argv[0]) : opt.contentDir;
         t.outFile = opt.outFile;
@@ -156,6 +161,7 @@ int main(int argc, char** argv) {
         t.threads = opt.threads;
         if (!opt.stageTableTracks.empty()) return tools::stageTableCommand(opt.stageTableTracks, t);
         return opt.solveStage > 0 ? tools::solveCommand(opt.solveStage, t) : tools::assessCommand(opt.assessStages, t);
+#endif
     }
 
 #ifndef __EMSCRIPTEN__
@@ -360,7 +366,7 @@ int main(int argc, char** argv) {
 
     if (!opt.replayFile.empty()) {
         // A replay with a window shows the play; --frames cuts it short (for screenshots).
-        if (opt.frames > 0 && opt.frames < track.frames) track.frames = opt.frames;
+        if (opt.frames >= 0 && opt.frames < track.frames) track.frames = opt.frames;
         const int status = app::runReplay(world, *store, track, window.get(), opt.verbose);
         return saveScreenshot() ? status : 1;
     }

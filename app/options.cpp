@@ -39,11 +39,12 @@ const char* usage() {
            "                        outside services' use of the player's data\n"
            "  --solve N             search stage N (1 to 27) headless on every core for a winning\n"
            "                        stroke and write it as a replayable track; prints\n"
-           "                        \"solved: FILE\" or \"unsolved\"\n"
+           "                        \"solved: FILE\" or \"unsolved\" (desktop only)\n"
            "  --assess N|all        print the difficulty report of stage N (1 to 27) or of every\n"
-           "                        stage as a Markdown table\n"
+           "                        stage as a Markdown table (desktop only)\n"
            "  --stage-table DIR     print each stage's idea and how it keeps the stage rules,\n"
            "                        measured with its winning track DIR/stageN-win.json\n"
+           "                        (desktop only)\n"
            "  --out FILE            where --solve writes its track, --assess and --stage-table\n"
            "                        their tables\n"
            "  --seconds S           how long --solve may search, above 0 up to 86400 (default 60)\n"
@@ -61,7 +62,8 @@ const char* usage() {
            "                        the stage's first N frames; desktop only)\n"
            "\n"
            "Exit status: 0 on success, 1 when the game could not run (no window, broken\n"
-           "content), 2 for a bad option, setting or file.\n";
+           "content), 2 for a bad option, setting or file, 3 when a game already runs with\n"
+           "the same data folder.\n";
 }
 
 static bool toInt(const char* s, int& out) {

@@ -71,6 +71,8 @@ fuzz() {
     return 1
   fi
 }
+# Each target's corpus folder is made even when nothing is fuzzed now, for a longer session by hand.
+for t in build-asan/fuzz/fuzz_*; do if [ -x "$t" ]; then mkdir -p "build-asan/fuzz/found-$(basename "$t")"; fi; done
 [ "$seconds" -gt 0 ] || exit 0
 rm -f build-asan/fuzz/fuzz_*-*
 fuzz fuzz_scene content/scenes content/templates content/bases

@@ -107,6 +107,16 @@ TEST_F(AppTest, MalformedTracksAreRefused) {
     }
 }
 
+TEST_F(AppTest, FramesCutAReplayShortDownToNoneAtAll) {
+    const std::string track = "--replay '" STROKEFALL_TEST_DIR "/stages/stage5-win.json' " + dataArg();
+    EXPECT_NE(run(track).out.find("verdict: won"), std::string::npos);
+    for (const char* frames : {"0", "60"}) {
+        Result r = run(track + " --frames " + frames);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("verdict: undecided"), std::string::npos) << frames << ":\n" << r.out;
+    }
+}
+
 TEST_F(AppTest, EveryShippedSceneAndTemplateLoads) {
     Result r = run("--check-content " + dataArg());
     EXPECT_EQ(r.status, 0) << r.out;

@@ -62,6 +62,19 @@ TEST_P(Replay, EndsTheSameInTheWebBuild) {
     EXPECT_NE(r.out.find("verdict: " + expectedVerdict(name) + "\n"), std::string::npos) << name << ": " << r.out;
 }
 
+TEST(WebBuild, TheSearchToolsSayTheyAreDesktopOnly) {
+    const std::string program = STROKEFALL_WEB_BUILD "/strokefall.js";
+    if (!fs::exists(program)) {
+        if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") FAIL() << "no web build at " << program;
+        GTEST_SKIP() << "no web build (./scripts/web.sh build)";
+    }
+    for (const char* args : {"--solve 1", "--assess 1", "--stage-table ."}) {
+        auto r = testing_support::runCommand("cd '" STROKEFALL_TEST_DIR "/stages' && node '" + program + "' " + args);
+        EXPECT_EQ(r.status, 2) << args << ": " << r.out;
+        EXPECT_NE(r.out.find("desktop only"), std::string::npos) << args << ": " << r.out;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tracks, Replay, ::testing::ValuesIn(tracks()), [](const auto& p) {
     std::string n = p.param;
     for (char& c : n)
