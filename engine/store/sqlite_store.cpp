@@ -147,10 +147,41 @@ const char* takeValue(sqlite3_stmt* s, const std::string& key, Rows& rows) {
     return "a value of no known type";
 }
 
+/// A file's own definitions are not the game's: no schema edits through SQL, and no function
+/// with effects run from the file's views or triggers.
+void distrustTheFile(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+/// What the file defines under the store table's name ("table", "view", ...), or empty.
+Outcome storeTableKind(sqlite3* db, std::string& kind, std::string& why) {
+    Statement s;
+    int rc = sqlite3_prepare_v2(db, "SELECT type FROM sqlite_schema WHERE name = 'kv'", -1, &s.stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s.stmt);
+    kind.clear();
+    if (rc == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s.stmt, 0);
+        kind = t ? reinterpret_cast<const char*>(t) : "";
+        return Outcome::Ok;
+    }
+    if (rc == SQLITE_DONE) return Outcome::Ok;
+    why = describe(db, rc);
+    return classify(rc);
+}
+
 /// Reads every row of the store table into ROWS, one key at a time: a row that cannot be read
 /// is left out with a note and the rest are kept. Stops at the first fault of the file itself,
 /// keeping what was read before it.
 Outcome readRows(sqlite3* db, const std::string& path, Rows& rows, std::string& why) {
+    // The rows come from the table itself: a view of that name would run a query of the file's
+    // own instead, and one can be written never to end.
+    std::string kind;
+    if (Outcome o = storeTableKind(db, kind, why); o != Outcome::Ok) return o;
+    if (!kind.empty() && kind != "table") {
+        why = "its store is a " + kind + ", not a table";
+        return Outcome::Damaged;
+    }
     Statement s;
     int rc = sqlite3_prepare_v2(db, kSelectAll, -1, &s.stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -234,6 +265,7 @@ Opened openForPlay(const std::string& path, sqlite3*& db) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 1000);
+    distrustTheFile(db);
     auto finish = [&](Outcome o) {
         r.outcome = o;
         if (o != Outcome::Ok || r.newer) closeDb(db);
@@ -265,6 +297,15 @@ Opened openForPlay(const std::string& path, sqlite3*& db) {
     const bool fresh = objects == 0 && r.version == 0;
     if (!fresh) {
         if ((o = readRows(db, path, r.rows, r.why)) != Outcome::Ok) return finish(o);
+        // This version's store has no triggers: one of the file's own would run at every save.
+        long long triggers = 0;
+        if ((o = queryOne(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'", nullptr, &triggers, r.why)) !=
+            Outcome::Ok)
+            return finish(o);
+        if (triggers > 0) {
+            r.why = "it holds triggers of its own";
+            return finish(Outcome::Damaged);
+        }
         // A table of that name that cannot take this version's writes is some other layout.
         Statement probe;
         rc = sqlite3_prepare_v2(db, kUpsert, -1, &probe.stmt, nullptr);
@@ -319,6 +360,7 @@ sqlite3* openReadOnly(const std::string& path, bool standalone, std::string& why
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 1000);
+    distrustTheFile(db);
     outcome = Outcome::Ok;
     return db;
 }

@@ -253,6 +253,19 @@ void tableWithoutKey(const std::string& path) {
            "INSERT INTO kv VALUES('check', 0, 1, NULL)");
 }
 
+// The store table's name given to a query of the file's own, one that never ends.
+void endlessView(const std::string& path) {
+    store_testing::Sql db(path);
+    db.run("CREATE VIEW kv(key, type, ival, sval) AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+           "SELECT 'check', 0, x, NULL FROM c WHERE x < 0; PRAGMA user_version = 1");
+}
+// A sound store with a trigger of its own that would empty it at the next save.
+void tableWithATrigger(const std::string& path) {
+    makeSoundStore(path);
+    store_testing::Sql db(path);
+    db.run("CREATE TRIGGER wipe AFTER INSERT ON kv BEGIN DELETE FROM kv; END");
+}
+
 class DamagedStore : public SqliteStoreTest, public testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedStore, IsMovedAsideIntactKeepingWhatItStillGave) {
@@ -298,7 +311,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStore,
                                          DamageCase{"ScribbledPages", scribbleOverTablePages},
                                          DamageCase{"Truncated", truncateMidway},
                                          DamageCase{"ForeignDatabase", foreignDatabase},
-                                         DamageCase{"TableWithoutKey", tableWithoutKey}),
+                                         DamageCase{"TableWithoutKey", tableWithoutKey},
+                                         DamageCase{"EndlessView", endlessView},
+                                         DamageCase{"TableWithATrigger", tableWithATrigger}),
                          [](const testing::TestParamInfo<DamageCase>& p) { return std::string(p.param.name); });
 
 TEST_F(SqliteStoreTest, ASecondDamagedFileNeverOverwritesTheFirst) {
@@ -456,6 +471,7 @@ TEST_F(SqliteStoreTest, ReadingOnlyNeverChangesTheFolder) {
          }, true},
         {"garbage", [&] { writeGarbage(path); }, false},
         {"a damaged file", [&] { truncateMidway(path); }, false},
+        {"a view that never ends", [&] { endlessView(path); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
