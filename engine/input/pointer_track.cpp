@@ -52,7 +52,7 @@ bool PointerTrack::parse(const std::string& text, PointerTrack& out, std::string
             t.screenWidth = static_cast<int>(w);
             t.screenHeight = static_cast<int>(h);
         } else if (key == "frames") {
-            if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > std::numeric_limits<int>::max()) {
+            if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > 1000000) {
                 error = "track: \"frames\" must be a positive integer";
                 return false;
             }

@@ -205,37 +205,15 @@ public:
     explicit FieldSet(ClassInfo& info) : info_(info) {}
     template <class T>
     FieldSet& field(const char* name, T C::*member) {
-        FieldInfo info{name, FieldCodec<T>::typeName(),
-                       [member](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
-                           return FieldCodec<T>::read(j, static_cast<C&>(c).*member, ctx, err);
-                       },
-                       {}};
-        if constexpr (!HoldsReference<T>::value)
-            info.prepare = [member](const nlohmann::json& j, BindContext& ctx, std::string& err, FieldInfo::Apply& apply) {
-                T value{};
-                if (!FieldCodec<T>::read(j, value, ctx, err)) return false;
-                apply = [member, value = std::move(value)](Component& c) { static_cast<C&>(c).*member = value; };
-                return true;
-            };
-        info_.fields.push_back(std::move(info));
-        return *this;
+        return add(name, FieldCodec<T>::typeName(), member, &FieldCodec<T>::read);
     }
     /// An enumeration field: a content file gives one of its values from 0 to LAST as a number.
     template <class E>
         requires std::is_enum_v<E>
     FieldSet& field(const char* name, E C::*member, E last) {
-        FieldInfo info{name, "integer",
-                       [member, last](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
-                           return EnumCodec<E>::read(j, static_cast<C&>(c).*member, last, ctx, err);
-                       },
-                       [member, last](const nlohmann::json& j, BindContext& ctx, std::string& err, FieldInfo::Apply& apply) {
-                           E value{};
-                           if (!EnumCodec<E>::read(j, value, last, ctx, err)) return false;
-                           apply = [member, value](Component& c) { static_cast<C&>(c).*member = value; };
-                           return true;
-                       }};
-        info_.fields.push_back(std::move(info));
-        return *this;
+        return add(name, "integer", member, [last](const nlohmann::json& j, E& out, BindContext& ctx, std::string& err) {
+            return EnumCodec<E>::read(j, out, last, ctx, err);
+        });
     }
     /// A field that C inherits from its base class B.
     template <class T, class B>
@@ -301,6 +279,27 @@ public:
     }
 
 private:
+    /// Declares the field MEMBER read by DECODE(json, value, context, error); a field without
+    /// references is decoded once and copied into each build.
+    template <class T, class Decode>
+    FieldSet& add(const char* name, const char* typeName, T C::*member, Decode decode) {
+        FieldInfo info{name, typeName,
+                       [member, decode](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& err) {
+                           return decode(j, static_cast<C&>(c).*member, ctx, err);
+                       },
+                       {}};
+        if constexpr (!HoldsReference<T>::value)
+            info.prepare = [member, decode](const nlohmann::json& j, BindContext& ctx, std::string& err,
+                                            FieldInfo::Apply& apply) {
+                T value{};
+                if (!decode(j, value, ctx, err)) return false;
+                apply = [member, value = std::move(value)](Component& c) { static_cast<C&>(c).*member = value; };
+                return true;
+            };
+        info_.fields.push_back(std::move(info));
+        return *this;
+    }
+
     ClassInfo& info_;
 };
 

@@ -154,22 +154,6 @@ void distrustTheFile(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 }
 
-/// What the file defines under the store table's name ("table", "view", ...), or empty.
-Outcome storeTableKind(sqlite3* db, std::string& kind, std::string& why) {
-    Statement s;
-    int rc = sqlite3_prepare_v2(db, "SELECT type FROM sqlite_schema WHERE name = 'kv'", -1, &s.stmt, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(s.stmt);
-    kind.clear();
-    if (rc == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(s.stmt, 0);
-        kind = t ? reinterpret_cast<const char*>(t) : "";
-        return Outcome::Ok;
-    }
-    if (rc == SQLITE_DONE) return Outcome::Ok;
-    why = describe(db, rc);
-    return classify(rc);
-}
-
 /// Reads every row of the store table into ROWS, one key at a time: a row that cannot be read
 /// is left out with a note and the rest are kept. Stops at the first fault of the file itself,
 /// keeping what was read before it.
@@ -177,7 +161,10 @@ Outcome readRows(sqlite3* db, const std::string& path, Rows& rows, std::string& 
     // The rows come from the table itself: a view of that name would run a query of the file's
     // own instead, and one can be written never to end.
     std::string kind;
-    if (Outcome o = storeTableKind(db, kind, why); o != Outcome::Ok) return o;
+    if (Outcome o = queryOne(db, "SELECT coalesce((SELECT type FROM sqlite_schema WHERE name = 'kv'), '')", &kind,
+                             nullptr, why);
+        o != Outcome::Ok)
+        return o;
     if (!kind.empty() && kind != "table") {
         why = "its store is a " + kind + ", not a table";
         return Outcome::Damaged;
